@@ -1,0 +1,53 @@
+#include "platform/host/screen_picture.h"
+
+#include "platform/host/emulated_pc.h"
+
+namespace host {
+
+IndexedPicture CaptureScreen() {
+    const Machine& pc = Pc();
+    IndexedPicture picture;
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 3; ++c) picture.palette[i][c] = DacTo8Bit(pc.dac[i][c]);
+    const bool text_mode = pc.mode <= 3 || pc.mode == 7;
+    if (!text_mode) {
+        picture.width = kScreenWidth;
+        picture.height = kScreenHeight;
+        picture.pixels.assign(pc.plane, pc.plane + kScreenWidth * kScreenHeight);
+        return picture;
+    }
+    picture.width = kTextColumns * 8;
+    picture.height = kTextRows * 8;
+    picture.pixels.assign(size_t(picture.width) * picture.height, 0);
+    for (int row = 0; row < kTextRows; ++row) {
+        for (int column = 0; column < kTextColumns; ++column) {
+            const uint8_t character = TextCharacterAt(row, column);
+            const uint8_t attribute = TextAttributeAt(row, column);
+            const uint8_t ink = TextColourEntry(attribute & 15), paper = TextColourEntry((attribute >> 4) & 7);
+            for (int r = 0; r < 8; ++r) {
+                const uint8_t bits = character < 128 ? pc.font[character * 8 + r] : 0;
+                for (int c = 0; c < 8; ++c)
+                    picture.pixels[size_t(row * 8 + r) * picture.width + column * 8 + c] =
+                        (bits >> (7 - c)) & 1 ? ink : paper;
+            }
+        }
+    }
+    return picture;
+}
+
+IndexedPicture ScaleToFourThirds(const IndexedPicture& picture, int scale) {
+    IndexedPicture scaled;
+    std::copy(&picture.palette[0][0], &picture.palette[0][0] + 256 * 3, &scaled.palette[0][0]);
+    scaled.width = kScreenWidth * scale;
+    scaled.height = scaled.width * 3 / 4;
+    scaled.pixels.resize(size_t(scaled.width) * scaled.height);
+    for (int y = 0; y < scaled.height; ++y) {
+        const int from_y = y * picture.height / scaled.height;
+        for (int x = 0; x < scaled.width; ++x)
+            scaled.pixels[size_t(y) * scaled.width + x] =
+                picture.pixels[size_t(from_y) * picture.width + x * picture.width / scaled.width];
+    }
+    return scaled;
+}
+
+}  // namespace host

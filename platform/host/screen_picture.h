@@ -1,0 +1,33 @@
+// What the emulated PC's screen shows, as an indexed picture with the DAC as
+// its palette (8 bits a component).
+#ifndef ZYK_PLATFORM_HOST_SCREEN_PICTURE_H
+#define ZYK_PLATFORM_HOST_SCREEN_PICTURE_H
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct IndexedPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;  // row-major palette indices
+    uint8_t palette[256][3] = {};
+};
+
+// Mode 13h: the 320x200 plane. Text modes: the 80x25 cells as 8x8 glyphs,
+// 640x200, each cell's colours looked up through the text palette.
+IndexedPicture CaptureScreen();
+
+// Nearest-neighbour scaling to `scale` x 320 pixels wide at 4:3, as a VGA
+// monitor shows 320x200 (each pixel 1.2 times as tall as wide).
+IndexedPicture ScaleToFourThirds(const IndexedPicture& picture, int scale);
+
+// Writes an 8-bit indexed PNG. The file appears whole or not at all.
+bool WritePng(const IndexedPicture& picture, const std::string& path, std::string* error);
+
+}  // namespace host
+
+#endif

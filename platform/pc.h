@@ -1,0 +1,79 @@
+// The PC as the intro sees it: every machine operation that core/ and
+// effects/ may use, and nothing else. platform/dos/ implements it on the real
+// machine (BIOS, DOS, VGA ports), platform/host/ on the emulated PC.
+//
+// This header must stay freestanding: it is compiled for a 16-bit real-mode
+// .COM as well as for the host.
+#ifndef ZYK_PLATFORM_PC_H
+#define ZYK_PLATFORM_PC_H
+
+#include <stdint.h>
+
+// Every global variable of the program carries this mark. The DOS start-up
+// code clears the section before the program runs (DOS does not zero memory
+// past the image); the emulated PC clears it before every run, so that one
+// host process can run the intro many times from the same zeroed state.
+#define PROGRAM_STATE __attribute__((section("zykstate")))
+
+// A real-mode far address, as an interrupt vector holds it.
+struct FarAddress {
+    uint16_t offset;
+    uint16_t segment;
+};
+
+// The time of day as DOS reports it.
+struct ClockTime {
+    uint8_t hour;
+    uint8_t minute;
+    uint8_t second;
+    uint8_t hundredths;
+};
+
+// ---- Video BIOS (INT 10h), always display page 0 ---------------------------
+void SetVideoMode(uint8_t mode);                     // 00h: clears, homes the cursor, default palette
+uint8_t ReadVideoMode();                             // 0Fh
+uint8_t ReadAttributeAtCursor();                     // 08h: the attribute half
+uint16_t ReadCursor();                               // 03h: row in the high byte, column in the low
+void SetCursor(uint8_t row, uint8_t column);         // 02h
+void WriteCharacter(uint8_t character, uint8_t attribute);  // 09h, count 1, cursor unmoved
+
+// ---- VGA registers ---------------------------------------------------------
+void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);  // 3C8h, 3C9h
+void WaitForRetrace();                               // 3DAh bit 3: returns at the start of the next retrace
+
+// ---- Mode-13h frame buffer (A000:0000) and the ROM font (F000:FA6E) ---------
+void StoreFramebuffer(uint16_t offset, uint8_t value);
+// Copies count bytes from `from` to `to` upwards, one byte at a time, so an
+// overlapping move with `from` above `to` reads every byte before it is
+// overwritten.
+void MoveFramebuffer(uint16_t to, uint16_t from, uint16_t count);
+uint8_t ReadRomFont(uint16_t offset);                // offset from F000:FA6E
+
+// ---- Keyboard BIOS (INT 16h) -----------------------------------------------
+bool KeyWaiting();                                   // 01h: never waits, the key stays queued
+uint16_t ReadKeystroke();                            // 00h: scan code high, character low
+
+// ---- Console ---------------------------------------------------------------
+// Writes a length-prefixed text at the cursor in ConsoleAttribute straight
+// into the text screen, then a carriage return and a line feed.
+void WriteConsoleLine(const uint8_t* text);
+extern uint8_t ConsoleAttribute;
+
+// ---- DOS (INT 21h) ----------------------------------------------------------
+ClockTime ReadClock();                               // 2Ch
+FarAddress ReadVector(uint8_t number);               // 35h
+void SetVector(uint8_t number, FarAddress handler);  // 25h
+[[noreturn]] void EndProcess(uint8_t code);          // 4Ch
+
+// ---- The break key ----------------------------------------------------------
+// OnBreakKey is the INT 1Bh handler: it sets BreakRequested and returns from
+// the interrupt, nothing else. It is machine code of the platform's own (on
+// DOS it must reach the flag through CS); BreakKeyHandler gives its address
+// for the vector.
+extern volatile uint8_t BreakRequested;
+FarAddress BreakKeyHandler();
+
+// ---- Floating point, used once at start ------------------------------------
+double Sine(double radians);
+
+#endif

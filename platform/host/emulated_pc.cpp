@@ -168,6 +168,7 @@ using host::machine;
 
 void SetVideoMode(uint8_t mode) {
     machine.mode = mode;
+    machine.graphics_echo.clear();
     std::memset(machine.plane, 0, sizeof machine.plane);
     if (host::IsTextMode(mode)) {
         host::ClearTextScreen();
@@ -198,6 +199,7 @@ void WriteCharacter(uint8_t character, uint8_t attribute) {
         cell[1] = attribute;
     } else if (machine.mode == 0x13) {
         host::DrawGlyph(character, attribute);
+        machine.graphics_echo += char(character);
     }
 }
 

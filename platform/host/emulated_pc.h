@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include <functional>
+#include <string>
 
 #include "platform/pc.h"
 
@@ -59,6 +60,7 @@ struct Machine {
     uint8_t exit_code = 0;
     const uint8_t* font = nullptr;                // 128 glyphs of 8 bytes
     uint64_t framebuffer_stores = 0;
+    std::string graphics_echo;                    // characters the BIOS drew since a graphics mode set
 
     std::function<void(Event)> on_event;
     std::function<void(uint16_t offset, uint8_t value)> on_store;

@@ -1,0 +1,43 @@
+// zyk: the ZYK intro on the emulated PC, in a window where there is a desktop
+// and in the terminal where there is not.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/host/displays.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: zyk [--terminal]\n"
+    "Shows the ZYK intro: in a window where a desktop is available, otherwise\n"
+    "in the terminal. Any key ends it (exit code 0); Ctrl+Break, Ctrl+C in\n"
+    "the launching terminal or SIGTERM break it off (exit code 255).\n"
+    "\n"
+    "  --terminal  show it in the terminal even on a desktop\n"
+    "  --help      this text\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool terminal = false;
+    for (int k = 1; k < argc; ++k) {
+        if (!std::strcmp(argv[k], "--help") || !std::strcmp(argv[k], "-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (!std::strcmp(argv[k], "--terminal")) {
+            terminal = true;
+            continue;
+        }
+        std::fprintf(stderr, "zyk: unknown argument '%s'\n%s", argv[k], kUsage);
+        return 2;
+    }
+    uint8_t code = 0;
+    std::string why_not_window, why_not_terminal;
+    if (!terminal && host::RunInWindow(&code, &why_not_window)) return code;
+    if (host::RunInTerminal(&code, &why_not_terminal)) return code;
+    if (terminal) std::fprintf(stderr, "zyk: %s\n", why_not_terminal.c_str());
+    else std::fprintf(stderr, "zyk: no display: %s; %s\n", why_not_window.c_str(), why_not_terminal.c_str());
+    return 1;
+}

@@ -1,0 +1,152 @@
+// platform/pc.h on the real PC: video BIOS, keyboard BIOS, DOS, the VGA's
+// ports and memory. Compiled with g++ -m16 into a .COM (see
+// cmake/DosCom.cmake), so all code runs in real mode with CS = DS = ES = SS.
+//
+// gcc assumes that DS, ES and SS stay equal and that the direction flag is
+// clear; far memory is reached through FS and GS only, and any code here that
+// loads DS or ES puts it back before the compiler sees it again.
+#include "core/intro.h"
+#include "platform/dos/real_mode.h"
+
+using namespace real_mode;
+
+namespace {
+
+constexpr uint16_t kGraphicsSegment = 0xA000;
+constexpr uint16_t kTextSegment = 0xB800;
+constexpr uint16_t kRomFontSegment = 0xF000;
+constexpr uint16_t kRomFontOffset = 0xFA6E;
+constexpr uint8_t kTextColumns = 80;
+constexpr uint8_t kTextRows = 25;
+constexpr uint8_t kLightGrey = 0x07;
+
+// Carriage return and line feed on the text screen, scrolling at the bottom
+// as the BIOS teletype does (the new line blank in light grey).
+void NewLine(uint8_t& row, uint8_t& column) {
+    column = 0;
+    if (row + 1 < kTextRows) {
+        ++row;
+        return;
+    }
+    // 06h: scroll up one line, blank attribute in BH, the whole screen.
+    VideoBios(0x0601, kLightGrey << 8, 0x0000, ((kTextRows - 1) << 8) | (kTextColumns - 1));
+}
+
+}  // namespace
+
+// The .COM's entry, called by start.S.
+extern "C" uint8_t ComMain() { RunIntro(); }
+
+// ---- Video BIOS -------------------------------------------------------------
+
+void SetVideoMode(uint8_t mode) { VideoBios(mode); }
+
+uint8_t ReadVideoMode() { return uint8_t(VideoBios(0x0F00)); }
+
+uint8_t ReadAttributeAtCursor() { return uint8_t(VideoBios(0x0800) >> 8); }
+
+uint16_t ReadCursor() { return uint16_t(VideoBios(0x0300) >> 16); }
+
+void SetCursor(uint8_t row, uint8_t column) { VideoBios(0x0200, 0, 0, uint16_t(row << 8 | column)); }
+
+void WriteCharacter(uint8_t character, uint8_t attribute) { VideoBios(0x0900 | character, attribute, 1); }
+
+// ---- VGA registers ----------------------------------------------------------
+
+void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
+    OutByte(0x3C8, index);
+    OutByte(0x3C9, red);
+    OutByte(0x3C9, green);
+    OutByte(0x3C9, blue);
+}
+
+void WaitForRetrace() {
+    while (InByte(0x3DA) & 0x08) {
+    }
+    while (!(InByte(0x3DA) & 0x08)) {
+    }
+}
+
+// ---- Frame buffer and ROM font ---------------------------------------------
+
+void StoreFramebuffer(uint16_t offset, uint8_t value) { FarStoreByte(kGraphicsSegment, offset, value); }
+
+void MoveFramebuffer(uint16_t to, uint16_t from, uint16_t count) {
+    uint32_t destination = to, source = from, left = count;
+    // rep movsb, direction flag clear: upwards, one byte after the other, so
+    // an overlapping move from above reads each byte before it is written.
+    asm volatile(
+        "pushw %%ds\n\t"
+        "pushw %%es\n\t"
+        "movw %w3, %%ds\n\t"
+        "movw %w3, %%es\n\t"
+        "rep movsb\n\t"
+        "popw %%es\n\t"
+        "popw %%ds"
+        : "+D"(destination), "+S"(source), "+c"(left)
+        : "r"(kGraphicsSegment)
+        : "memory");
+}
+
+uint8_t ReadRomFont(uint16_t offset) { return FarLoadByte(kRomFontSegment, uint16_t(kRomFontOffset + offset)); }
+
+// ---- Keyboard BIOS ------------------------------------------------------------
+
+bool KeyWaiting() {
+    bool waiting;
+    // 01h: the zero flag is clear when a keystroke is queued.
+    asm volatile("int $0x16\n\tsetnz %0" : "=q"(waiting) : "a"(0x0100u) : "cc", "memory");
+    return waiting;
+}
+
+uint16_t ReadKeystroke() {
+    uint32_t ax = 0x0000;
+    asm volatile("int $0x16" : "+a"(ax) : : "cc", "memory");
+    return uint16_t(ax);
+}
+
+// ---- Console ------------------------------------------------------------------
+
+void WriteConsoleLine(const uint8_t* text) {
+    const uint16_t cursor = ReadCursor();
+    uint8_t row = uint8_t(cursor >> 8), column = uint8_t(cursor);
+    for (uint16_t k = 1; k <= text[0]; ++k) {
+        if (row < kTextRows && column < kTextColumns) {
+            const uint16_t cell = uint16_t((row * kTextColumns + column) * 2);
+            FarStoreByte(kTextSegment, cell, text[k]);
+            FarStoreByte(kTextSegment, uint16_t(cell + 1), ConsoleAttribute);
+        }
+        if (++column >= kTextColumns) NewLine(row, column);
+    }
+    NewLine(row, column);
+    // Through the BIOS, so that its record and the hardware cursor both move.
+    SetCursor(row, column);
+}
+
+// ---- DOS ------------------------------------------------------------------------
+
+ClockTime ReadClock() {
+    uint32_t ax = 0x2C00, cx, dx;
+    asm volatile("int $0x21" : "+a"(ax), "=c"(cx), "=d"(dx) : : "cc", "memory");
+    return ClockTime{uint8_t(cx >> 8), uint8_t(cx), uint8_t(dx >> 8), uint8_t(dx)};
+}
+
+FarAddress ReadVector(uint8_t number) { return GetVector(number); }
+
+void SetVector(uint8_t number, FarAddress handler) { PutVector(number, handler); }
+
+void EndProcess(uint8_t code) { ExitProcess(code); }
+
+// ---- The break key ----------------------------------------------------------------
+
+extern "C" void OnBreakKey();  // start.S
+
+FarAddress BreakKeyHandler() { return FarAddress{uint16_t(uintptr_t(&OnBreakKey)), CodeSegment()}; }
+
+// ---- Floating point -----------------------------------------------------------------
+
+double Sine(double radians) {
+    double sine;
+    asm("fsin" : "=t"(sine) : "0"(radians));
+    return sine;
+}

@@ -1,0 +1,233 @@
+#include "tests/dos/dosbox_run.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace dosbox {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A run takes about a second; this only keeps a DOSBox that hangs (a batch
+// that never reaches its exit) from hanging the test.
+constexpr auto kGiveUpAfter = std::chrono::seconds(120);
+
+const char* const kHelpers[] = {"KEYS.COM", "SETUP.COM", "VECTOR.COM", "DUMP.COM", "BRKTSR.COM"};
+
+// Everything DOSBox could open a device for is off: no sound, no MIDI, no
+// serial or network; a fixed speed so that timer ticks and frames come at
+// the pace of a real PC whatever the host.
+std::string Config(const std::string& drive) {
+    return "[sdl]\n"
+           "fullscreen=false\n"
+           "output=surface\n"
+           "[dosbox]\n"
+           "machine=svga_s3\n"
+           "memsize=16\n"
+           "[render]\n"
+           "frameskip=0\n"
+           "scaler=none\n"
+           "[cpu]\n"
+           "core=normal\n"
+           "cycles=fixed 20000\n"
+           "[mixer]\n"
+           "nosound=true\n"
+           "[speaker]\n"
+           "pcspeaker=false\n"
+           "tandy=off\n"
+           "disney=false\n"
+           "[sblaster]\n"
+           "sbtype=none\n"
+           "[gus]\n"
+           "gus=false\n"
+           "[midi]\n"
+           "mpu401=none\n"
+           "mididevice=none\n"
+           "[joystick]\n"
+           "joysticktype=none\n"
+           "[serial]\n"
+           "serial1=disabled\n"
+           "serial2=disabled\n"
+           "serial3=disabled\n"
+           "serial4=disabled\n"
+           "[ipx]\n"
+           "ipx=false\n"
+           "[dos]\n"
+           "keyboardlayout=none\n"
+           "[autoexec]\n"
+           "mount c \"" + drive + "\"\n"
+           "c:\n"
+           "call RUN.BAT\n"
+           "exit\n";
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+}  // namespace
+
+Session::Session(const std::vector<std::string>& batch) {
+    const char* dosbox = ZYK_DOSBOX;
+    if (!*dosbox) {
+        error_ = "dosbox is not installed (apt-get install dosbox), or was not when CMake ran";
+        return;
+    }
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zyk-dosbox-XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+        error_ = "cannot make a temporary folder";
+        return;
+    }
+    folder_ = pattern;
+    drive_ = folder_ + "/c";
+    fs::create_directory(drive_);
+    std::error_code failed;
+    fs::copy_file(ZYK_DOS_COM, fs::path(drive_) / "ZYK.COM", failed);
+    for (const char* helper : kHelpers)
+        if (!failed) fs::copy_file(fs::path(ZYK_DOS_HELPERS) / helper, fs::path(drive_) / helper, failed);
+    if (failed) {
+        error_ = "cannot copy the DOS programs: " + failed.message();
+        return;
+    }
+    std::string bat = "@echo off\r\n";
+    for (const std::string& line : batch) bat += line + "\r\n";
+    WriteText(fs::path(drive_) / "RUN.BAT", bat);
+    const std::string conf = folder_ + "/dosbox.conf";
+    WriteText(conf, Config(drive_));
+
+    // Headless: SDL's dummy video and audio drivers; HOME in the folder so
+    // DOSBox keeps nothing of its own anywhere else.
+    std::vector<std::string> env_strings;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("SDL_VIDEODRIVER=", 0) == 0 || entry.rfind("SDL_AUDIODRIVER=", 0) == 0 ||
+            entry.rfind("HOME=", 0) == 0)
+            continue;
+        env_strings.push_back(entry);
+    }
+    env_strings.push_back("SDL_VIDEODRIVER=dummy");
+    env_strings.push_back("SDL_AUDIODRIVER=dummy");
+    env_strings.push_back("HOME=" + folder_);
+    std::vector<char*> env;
+    for (std::string& entry : env_strings) env.push_back(entry.data());
+    env.push_back(nullptr);
+    std::string program = dosbox, noconsole = "-noconsole", conf_flag = "-conf", conf_path = conf;
+    char* argv[] = {program.data(), noconsole.data(), conf_flag.data(), conf_path.data(), nullptr};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string log = folder_ + "/dosbox.log";
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid;
+    const int spawned = posix_spawn(&pid, dosbox, &actions, nullptr, argv, env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        error_ = std::string("cannot start dosbox: ") + std::strerror(spawned);
+        return;
+    }
+    const auto give_up = std::chrono::steady_clock::now() + kGiveUpAfter;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > give_up) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            error_ = "dosbox did not end; log:\n" + Log();
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        error_ = "dosbox failed (status " + std::to_string(status) + "); log:\n" + Log();
+}
+
+Session::~Session() {
+    if (folder_.empty()) return;
+    if (keep_ || getenv("ZYK_KEEP_DOSBOX_FOLDERS")) {
+        std::fprintf(stderr, "DOSBox folder kept: %s\n", folder_.c_str());
+        return;
+    }
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+}
+
+std::string Session::Log() const {
+    std::ifstream in(folder_ + "/dosbox.log");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool Session::Has(const std::string& name) const { return fs::exists(fs::path(drive_) / name); }
+
+Bytes Session::File(const std::string& name) const {
+    std::ifstream in(fs::path(drive_) / name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+Dump Session::ReadDump() const {
+    Dump dump;
+    const struct {
+        const char* name;
+        Bytes* bytes;
+        size_t size;
+    } files[] = {{"SCREEN.BIN", &dump.screen, 4000}, {"PLANE.BIN", &dump.plane, 64000}, {"DAC.BIN", &dump.dac, 768},
+                 {"FONT.BIN", &dump.font, 1024},     {"BIOS.BIN", &dump.bios, 256}};
+    for (const auto& file : files) {
+        *file.bytes = File(file.name);
+        EXPECT_EQ(file.bytes->size(), file.size) << file.name << " from DUMP.COM";
+        file.bytes->resize(file.size);
+    }
+    Bytes state = File("STATE.BIN");
+    EXPECT_EQ(state.size(), 8u) << "STATE.BIN from DUMP.COM";
+    state.resize(8);
+    dump.mode = state[0];
+    dump.columns = state[1];
+    dump.cursor_row = state[2];
+    dump.cursor_column = state[3];
+    dump.hardware_cursor = uint16_t(state[4] << 8 | state[5]);
+    dump.keys_queued = state[6];
+    dump.key_waiting = state[7] != 0;
+    return dump;
+}
+
+std::vector<std::string> RecordExitCode(const std::string& file) {
+    return {"IF ERRORLEVEL 255 GOTO code255",
+            "IF ERRORLEVEL 1 GOTO codeother",
+            "ECHO 0 > " + file,
+            "GOTO codedone",
+            ":code255",
+            "ECHO 255 > " + file,
+            "GOTO codedone",
+            ":codeother",
+            "ECHO other > " + file,
+            ":codedone"};
+}
+
+int RecordedExitCode(const Session& session, const std::string& file) {
+    if (!session.Has(file)) return -1;
+    const Bytes bytes = session.File(file);
+    std::string text(bytes.begin(), bytes.end());
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    if (text == "0") return 0;
+    if (text == "255") return 255;
+    return 1000;
+}
+
+}  // namespace dosbox

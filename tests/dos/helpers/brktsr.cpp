@@ -1,0 +1,58 @@
+// BRKTSR.COM ticks [hhhh ...]: stays resident on the timer (INT 1Ch) and,
+// after `ticks` timer ticks (hexadecimal), does what the keyboard BIOS does
+// on Ctrl+Break: empties the BIOS keyboard queue, calls INT 1Bh and queues
+// the keystroke 0000h. Then it queues the keystrokes given after the count
+// (scan code high, character low) and does nothing more.
+// Exit code (when it cannot stay resident): 2 on a bad argument.
+#include "tests/dos/helpers/dos_lib.h"
+
+extern "C" {
+// Used by brktsr_entry.S.
+FarAddress PreviousTimer;
+uint8_t HandlerStack[512];
+void TimerEntry();
+void TimerTick();
+// The end of everything that must stay resident (com.ld).
+extern uint8_t __zeroed_end[];
+}
+
+namespace {
+
+constexpr uint8_t kTimerVector = 0x1C;
+constexpr uint8_t kMaxKeystrokes = 8;
+
+uint16_t ticks_left;
+uint16_t keystrokes[kMaxKeystrokes];
+uint8_t keystroke_count;
+bool done;
+
+}  // namespace
+
+void TimerTick() {
+    if (done || --ticks_left != 0) return;
+    done = true;
+    dos::EmptyKeyQueue();
+    asm volatile("pushl %%ebp\n\tint $0x1b\n\tpopl %%ebp"
+                 :
+                 :
+                 : "eax", "ebx", "ecx", "edx", "esi", "edi", "cc", "memory");
+    dos::QueueKeystroke(0x0000);
+    for (uint8_t k = 0; k < keystroke_count; ++k) dos::QueueKeystroke(keystrokes[k]);
+}
+
+extern "C" uint8_t ComMain() {
+    dos::CommandTail tail;
+    char word[8];
+    if (!tail.Next(word, sizeof word) || !dos::ParseHex(word, &ticks_left) || ticks_left == 0) return 2;
+    while (tail.Next(word, sizeof word)) {
+        if (keystroke_count == kMaxKeystrokes || !dos::ParseHex(word, &keystrokes[keystroke_count])) return 2;
+        ++keystroke_count;
+    }
+    PreviousTimer = dos::GetVector(kTimerVector);
+    dos::PutVector(kTimerVector, FarAddress{uint16_t(uintptr_t(&TimerEntry)), dos::CodeSegment()});
+    // INT 21h 31h: end, keeping the image, its data and its stack (counted
+    // from the PSP at offset 0) in DX paragraphs.
+    const uint32_t paragraphs = (uint32_t(uintptr_t(__zeroed_end)) + 15) / 16;
+    asm volatile("int $0x21" : : "a"(0x3100u), "d"(paragraphs) : "memory");
+    __builtin_unreachable();
+}

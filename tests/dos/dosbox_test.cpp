@@ -100,6 +100,8 @@ struct TypedAheadCase {
     uint8_t line_attribute;
 };
 
+void PrintTo(const TypedAheadCase& c, std::ostream* out) { *out << c.name; }
+
 class TypedAhead : public testing::TestWithParam<TypedAheadCase> {};
 
 TEST_P(TypedAhead, EndsWithCodeZeroAndTheExitLineInTheStartingAttribute) {
@@ -171,6 +173,8 @@ struct BreakCase {
     uint8_t echo_colour;
 };
 
+void PrintTo(const BreakCase& c, std::ostream* out) { *out << c.name; }
+
 class CtrlBreak : public testing::TestWithParam<BreakCase> {};
 
 TEST_P(CtrlBreak, EndsWithCode255InMode13hWithTheEchoTopLeft) {
@@ -195,6 +199,9 @@ TEST_P(CtrlBreak, EndsWithCode255InMode13hWithTheEchoTopLeft) {
     int lit_pixels = 0;
     for (int offset = 8 * 320; offset < 64000; ++offset) lit_pixels += dump.plane[offset] != 0;
     EXPECT_GT(lit_pixels, 1000);
+    // The handler was called with the BIOS's DS and changed no register.
+    EXPECT_EQ(dump.bios[0xF0], 'B') << "the break helper did not break";
+    EXPECT_EQ(dump.bios[0xF1], 0) << "register slots the INT 1Bh handler changed";
     // The keystrokes that came after the break are gone.
     EXPECT_EQ(BiosQueue(dump.bios), std::vector<uint16_t>{});
     EXPECT_FALSE(dump.key_waiting);
@@ -213,6 +220,7 @@ TEST(BreakHelper, EmptiesTheQueueThenQueuesZeroAndTheLaterKeys) {
     ASSERT_EQ(session.error(), "");
     const Dump dump = session.ReadDump();
     EXPECT_EQ(BiosQueue(dump.bios), (std::vector<uint16_t>{0x0000, 0x1E61, 0x3062}));
+    EXPECT_EQ(dump.bios[0xF0], 'B');
 }
 
 // ---- The cross-check: DOSBox's plane and DAC against the emulated PC's ----------------

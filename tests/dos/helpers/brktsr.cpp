@@ -3,6 +3,9 @@
 // on Ctrl+Break: empties the BIOS keyboard queue, calls INT 1Bh and queues
 // the keystroke 0000h. Then it queues the keystrokes given after the count
 // (scan code high, character low) and does nothing more.
+// It leaves a record in the BIOS's intra-application area: 40:F0h 'B' once
+// the break is done, 40:F1h the number of register slots the INT 1Bh handler
+// changed (0 for a handler that changes nothing).
 // Exit code (when it cannot stay resident): 2 on a bad argument.
 #include "tests/dos/helpers/dos_lib.h"
 
@@ -12,6 +15,7 @@ FarAddress PreviousTimer;
 uint8_t HandlerStack[512];
 void TimerEntry();
 void TimerTick();
+uint32_t CallBreakInterrupt();
 // The end of everything that must stay resident (com.ld).
 extern uint8_t __zeroed_end[];
 }
@@ -32,12 +36,11 @@ void TimerTick() {
     if (done || --ticks_left != 0) return;
     done = true;
     dos::EmptyKeyQueue();
-    asm volatile("pushl %%ebp\n\tint $0x1b\n\tpopl %%ebp"
-                 :
-                 :
-                 : "eax", "ebx", "ecx", "edx", "esi", "edi", "cc", "memory");
+    const uint32_t changes = CallBreakInterrupt();
     dos::QueueKeystroke(0x0000);
     for (uint8_t k = 0; k < keystroke_count; ++k) dos::QueueKeystroke(keystrokes[k]);
+    dos::FarStoreByte(dos::kBiosData, 0xF1, uint8_t(changes));
+    dos::FarStoreByte(dos::kBiosData, 0xF0, 'B');
 }
 
 extern "C" uint8_t ComMain() {

@@ -29,7 +29,68 @@ TimerEntry:
     popw %ds
     ljmp *%cs:PreviousTimer
 
+// CallBreakInterrupt: INT 1Bh as the keyboard BIOS calls it, with DS = 40h,
+// every other register holding a pattern. Answers how many of the 2-byte
+// slots of the saved registers and flags (all but ESP) differ afterwards:
+// 0 when the handler changed nothing. C++: uint32_t CallBreakInterrupt().
+    .globl CallBreakInterrupt
+CallBreakInterrupt:
+    pushal
+    pushw %ds
+    pushw %es
+    pushw %fs
+    pushw %gs
+    movl $0x11112222, %eax
+    movl $0x33334444, %ebx
+    movl $0x55556666, %ecx
+    movl $0x77778888, %edx
+    movl $0x9999AAAA, %esi
+    movl $0xBBBBCCCC, %edi
+    movl $0xDDDDEEEE, %ebp
+    pushw $0x0040
+    popw %ds
+    // Snapshot A, then the interrupt, then snapshot B, 42 bytes each:
+    // flags, GS, FS, ES, DS, then EDI ESI EBP ESP EBX EDX ECX EAX.
+    pushal
+    pushw %ds
+    pushw %es
+    pushw %fs
+    pushw %gs
+    pushfw
+    int $0x1b
+    pushal
+    pushw %ds
+    pushw %es
+    pushw %fs
+    pushw %gs
+    pushfw
+    movw %sp, %bp
+    xorw %si, %si
+    xorw %cx, %cx
+1:  cmpw $22, %si                  // ESP at 10 + 12, differs by design
+    je 2f
+    cmpw $24, %si
+    je 2f
+    movw (%bp,%si), %ax
+    cmpw 42(%bp,%si), %ax
+    je 2f
+    incw %cx
+2:  addw $2, %si
+    cmpw $42, %si
+    jb 1b
+    movw %cx, %cs:break_changes
+    addw $84, %sp
+    popw %gs
+    popw %fs
+    popw %es
+    popw %ds
+    popal
+    movzwl %cs:break_changes, %eax
+    retl
+
     .data
+break_changes:
+    .word 0
 saved_esp:
     .long 0
 saved_ss:

@@ -6,12 +6,16 @@
 # makes <target> (built by default) that produces <file.COM>; every program
 # starts in platform/dos/start.S, which the sources must include. The ELF
 # image and a link map lie beside the .COM for inspection.
+#
+# -mregparm=3 passes the first three arguments in EAX, EDX, ECX: smaller
+# code, and safe because every function is compiled here (the assembly entry
+# points take no arguments).
 
 set(ZYK_DOS_CXX_FLAGS
   -m16 -march=i386 -Os -std=c++17
   -ffreestanding -fno-pic -fno-pie -fno-exceptions -fno-rtti -fno-threadsafe-statics
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector -fcf-protection=none
-  -fomit-frame-pointer -mpreferred-stack-boundary=2
+  -fomit-frame-pointer -mpreferred-stack-boundary=2 -mregparm=3 -malign-data=abi
   -ffunction-sections -fdata-sections
   -Wall -Wextra -Werror)
 

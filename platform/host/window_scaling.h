@@ -1,0 +1,64 @@
+// How zyk's window blows the 320x200 picture up to the window's 4:3
+// rectangle when it draws on the CPU (no GPU, or only a software OpenGL):
+// sharp scaling, the same result a GPU gives with a whole-pixel
+// nearest-neighbour blow-up followed by one linear pass.
+#ifndef ZYK_PLATFORM_HOST_WINDOW_SCALING_H
+#define ZYK_PLATFORM_HOST_WINDOW_SCALING_H
+
+#include <stdint.h>
+
+#include <vector>
+
+namespace host {
+
+struct Rectangle {
+    int x, y, w, h;
+};
+
+// The largest 4:3 rectangle centred in an output of w x h pixels: where a
+// VGA monitor's picture goes, letterboxed or pillarboxed.
+Rectangle FourThirdsRect(int w, int h);
+
+// Scales pictures of one size to another. Each source pixel becomes a block
+// of whole output pixels in one colour; only a boundary row or column of
+// output pixels mixes the two neighbours, which evens out blocks that
+// cannot all be the same size (1.2 rows per row at 4:3).
+class SharpScaler {
+public:
+    // A run of output rows, first to end - 1.
+    struct Rows {
+        int first, end;
+    };
+
+    // For source pictures of sw x sh into dw x dh (each at least 1). A new
+    // size forgets the last picture.
+    void Prepare(int sw, int sh, int dw, int dh);
+    // The next Scale writes every row (the destination has lost them).
+    void Forget() { remembered_ = false; }
+    // src: sw * sh pixels, 0xAARRGGBB or any layout of four 8-bit channels;
+    // dst: dh rows of dw pixels in the same layout, dst_pitch bytes apart,
+    // holding the last call's output. Writes only the output rows that
+    // source rows changed since then have a part in, and returns them.
+    std::vector<Rows> Scale(const uint32_t* src, uint8_t* dst, int dst_pitch);
+
+    // One output column's or row's source: pixels a and b, b weighted
+    // weight / 256.
+    struct Tap {
+        int a, b;
+        int weight;
+    };
+    const std::vector<Tap>& columns() const { return columns_; }
+    const std::vector<Tap>& rows() const { return rows_; }
+
+private:
+    int sw_ = 0, sh_ = 0, dw_ = 0, dh_ = 0;
+    std::vector<Tap> columns_, rows_;
+    std::vector<uint32_t> wide_rows_;  // each source row scaled across, sh x dw
+    std::vector<uint32_t> last_;       // the last source picture
+    std::vector<uint8_t> changed_;     // per source row
+    bool remembered_ = false;
+};
+
+}  // namespace host
+
+#endif

@@ -30,6 +30,9 @@ const char kTypeAhead[] = "KEYS 2D78 1F73";
 // frame loop), then two more keystrokes that the intro must throw away.
 const char kBreakLater[] = "BRKTSR A 1E61 3062";
 const char kMadeBy[] = "made by ZYK";
+// Leaves FFh in the memory where ZYK.COM's zeroed data will be, so a start-up
+// that does not clear it shows.
+const char kDirtyMemory[] = "SETUP F FF";
 
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -106,7 +109,8 @@ class TypedAhead : public testing::TestWithParam<TypedAheadCase> {};
 
 TEST_P(TypedAhead, EndsWithCodeZeroAndTheExitLineInTheStartingAttribute) {
     const TypedAheadCase& c = GetParam();
-    Session session(std::vector<std::string>{"VECTOR BEFORE.VEC"} + StartLines(c.start_attribute, c.start_mode) +
+    Session session(std::vector<std::string>{"VECTOR BEFORE.VEC", kDirtyMemory} +
+                    StartLines(c.start_attribute, c.start_mode) +
                     std::vector<std::string>{kTypeAhead, c.redirected ? "ZYK.COM > OUT.TXT" : "ZYK.COM"} +
                     dosbox::RecordExitCode("CODE.TXT") + std::vector<std::string>{"DUMP", "VECTOR AFTER.VEC"});
     ASSERT_RAN(session);
@@ -163,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 std::vector<std::string> BreakBatch(uint8_t start_attribute) {
     return std::vector<std::string>{"VECTOR BEFORE.VEC"} + StartLines(start_attribute, 0) +
-           std::vector<std::string>{kBreakLater, "ZYK.COM"} + dosbox::RecordExitCode("CODE.TXT") +
+           std::vector<std::string>{kBreakLater, kDirtyMemory, "ZYK.COM"} + dosbox::RecordExitCode("CODE.TXT") +
            std::vector<std::string>{"DUMP", "VECTOR AFTER.VEC"};
 }
 
@@ -353,6 +357,13 @@ TEST_F(CrossCheck, PlaneAndDacMatchTheEmulatedPcAtTheSameFrame) {
                     clocks[m].hundredths);
         RecordProperty("message", m);
         RecordProperty("frame", int(found));
+        // One frame a retrace: the break came 9 to 10 timer ticks (of
+        // 65536 / 1193182 s) after BRKTSR started, in DOSBox's own time, and
+        // the retrace is at 70.086 Hz; a little of that went to starting up.
+        // A wait that does not wait draws many more frames, one that waits
+        // for two retraces about half.
+        EXPECT_LE(found, 40u) << "more frames than retraces";
+        EXPECT_GE(found, 29u) << "fewer frames than retraces";
         EXPECT_EQ(code, 255);
         EXPECT_EQ(host::Pc().mode, 0x13);
         EXPECT_EQ(host::Pc().retraces, found);

@@ -3,8 +3,13 @@
 //   SETUP A hh   gives the character under the cursor attribute hh
 //                (INT 10h 08h, then 09h with the same character, count 1)
 //   SETUP W hh   waits hh timer ticks
+//   SETUP F hh   fills the free memory of its own segment, past its image and
+//                stack, with hh: DOS loads the next program in the same
+//                place, so whatever it does not clear itself reads as hh
 // Numbers are hexadecimal. Exit code 0, or 2 on a bad argument.
 #include "tests/dos/helpers/dos_lib.h"
+
+extern "C" uint8_t __zeroed_end[];  // com.ld: the end of image, data and stack
 
 extern "C" uint8_t ComMain() {
     dos::CommandTail tail;
@@ -28,6 +33,12 @@ extern "C" uint8_t ComMain() {
         const uint16_t start = dos::TimerTicks();
         while (uint16_t(dos::TimerTicks() - start) < value) {
         }
+        return 0;
+    }
+    case 'F':
+    case 'f': {
+        uint32_t to = uint32_t(uintptr_t(__zeroed_end)), count = 0xFF00 - to;
+        asm volatile("rep stosb" : "+D"(to), "+c"(count) : "a"(uint32_t(value & 0xFF)) : "memory");
         return 0;
     }
     default:

@@ -21,8 +21,10 @@ uint8_t ReadCrtc(uint8_t index) {
 }
 
 bool KeyIsWaiting() {
+    uint32_t ax = 0x0100;
     bool waiting;
-    asm volatile("int $0x16\n\tsetnz %0" : "=q"(waiting) : "a"(0x0100u) : "cc", "memory");
+    // 01h: the zero flag is clear when a keystroke is queued (AX shows it).
+    asm volatile("int $0x16\n\tsetnz %1" : "+a"(ax), "=q"(waiting) : : "cc", "memory");
     return waiting;
 }
 

@@ -1,6 +1,6 @@
 // Checks on the committed 64x64 ZYK emblem (effects/emblem_bitmap.cpp): the
 // values it may hold, its blank margin, the bevel of its strokes, the outline
-// around its recessed plate and its background.
+// around its background.
 #include "effects/effects.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #
 # makes <target> (built by default) that produces <file.COM>; every program
 # starts in platform/dos/start.S, which the sources must include. The ELF
-# image and a link map lie beside the .COM for inspection.
+# image and a link map lie beside the .COM, for disassembly and sizes.
 #
 # -mregparm=3 passes the first three arguments in EAX, EDX, ECX: smaller
 # code, and safe because every function is compiled here (the assembly entry

@@ -161,7 +161,7 @@ Session::Session(const std::vector<std::string>& batch) {
 
 Session::~Session() {
     if (folder_.empty()) return;
-    if (keep_ || getenv("ZYK_KEEP_DOSBOX_FOLDERS")) {
+    if (keep_ || getenv("ZYK_KEEP_DOSBOX_FOLDERS") || testing::Test::HasFailure()) {
         std::fprintf(stderr, "DOSBox folder kept: %s\n", folder_.c_str());
         return;
     }

@@ -30,8 +30,9 @@ struct Dump {
 class Session {
 public:
     // Runs the batch lines (after an "@echo off") in DOSBox and waits for it
-    // to end. The folder is removed when the session goes, unless the
-    // environment has ZYK_KEEP_DOSBOX_FOLDERS set or Keep() was called.
+    // to end. The folder is removed when the session goes, unless the test
+    // has failed by then, Keep() was called or the environment has
+    // ZYK_KEEP_DOSBOX_FOLDERS set.
     explicit Session(const std::vector<std::string>& batch);
     ~Session();
     Session(const Session&) = delete;

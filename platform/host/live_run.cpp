@@ -26,10 +26,15 @@ void RetracePacer::Start() {
     first_ = 0;
 }
 
+std::chrono::steady_clock::time_point RetracePacer::DueTime(uint64_t n) const {
+    using Seconds = std::chrono::duration<double>;
+    return start_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        Seconds(double(n - first_) / kRetraceHz));
+}
+
 double RetracePacer::WaitFor(uint64_t n) {
     using Seconds = std::chrono::duration<double>;
-    const auto due = start_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                  Seconds(double(n - first_) / kRetraceHz));
+    const auto due = DueTime(n);
     const auto now = std::chrono::steady_clock::now();
     if (now < due) {
         std::this_thread::sleep_until(due);

@@ -21,6 +21,9 @@ public:
     void Start();
     // Sleeps until retrace `n` is due. Returns how late it was, in frames.
     double WaitFor(uint64_t n);
+    // When retrace `n` is due, for a display that waits in poll() instead
+    // (and then calls WaitFor, which no longer sleeps, for the lateness).
+    std::chrono::steady_clock::time_point DueTime(uint64_t n) const;
 
 private:
     std::chrono::steady_clock::time_point start_;

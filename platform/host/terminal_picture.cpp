@@ -1,0 +1,222 @@
+#include "platform/host/terminal_picture.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host/emulated_pc.h"
+
+namespace host {
+namespace {
+
+constexpr int kLineBytes = kScreenWidth;
+
+uint32_t Luma(const uint8_t rgb[3]) { return 299u * rgb[0] + 587u * rgb[1] + 114u * rgb[2]; }
+
+// The palette index dot (c, k) shows, 0 when neither of its lines is lit.
+uint8_t DotIndex(const uint8_t* plane, const uint8_t dac[256][3], int c, int k) {
+    const int x = 2 * c + 1;
+    const uint8_t upper = plane[2 * k * kLineBytes + x];
+    const uint8_t lower = plane[(2 * k + 1) * kLineBytes + x];
+    if (upper && lower) return Luma(dac[lower]) > Luma(dac[upper]) ? lower : upper;
+    return upper ? upper : lower;
+}
+
+void AppendNumber(unsigned value, std::string* out) {
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value);
+    while (n) out->push_back(digits[--n]);
+}
+
+void AppendCursorTo(int row, int column, std::string* out) {
+    out->append("\x1b[");
+    AppendNumber(unsigned(row + 1), out);
+    out->push_back(';');
+    AppendNumber(unsigned(column + 1), out);
+    out->push_back('H');
+}
+
+void AppendCursorForward(int count, std::string* out) {
+    out->append("\x1b[");
+    if (count > 1) AppendNumber(unsigned(count), out);
+    out->push_back('C');
+}
+
+// What a screen axis of `have` cells shows of a picture axis of `want`.
+void FitAxis(int have, int want, int* first, int* count, int* offset) {
+    if (have < 1) have = 1;
+    if (have >= want) {
+        *first = 0;
+        *count = want;
+        *offset = (have - want) / 2;
+    } else {
+        *first = (want - have) / 2;
+        *count = have;
+        *offset = 0;
+    }
+}
+
+}  // namespace
+
+uint8_t BrailleBit(int dx, int dy) {
+    static const uint8_t kLeft[4] = {0x01, 0x02, 0x04, 0x40};
+    static const uint8_t kRight[4] = {0x08, 0x10, 0x20, 0x80};
+    return dx ? kRight[dy] : kLeft[dy];
+}
+
+std::string BrailleUtf8(uint8_t dots) {
+    // U+2800..U+28FF: 1110 0010, 10 1000 bb, 10 bbbbbb.
+    return std::string{char(0xE2), char(0xA0 | (dots >> 6)), char(0x80 | (dots & 0x3F))};
+}
+
+void PlaneToBraille(const uint8_t* plane, const uint8_t dac[256][3], BrailleCell* cells) {
+    for (int row = 0; row < kCellRows; ++row) {
+        for (int column = 0; column < kCellColumns; ++column) {
+            BrailleCell cell;
+            int brightest = -1;
+            for (int dy = 0; dy < 4; ++dy) {
+                for (int dx = 0; dx < 2; ++dx) {
+                    const uint8_t index = DotIndex(plane, dac, 2 * column + dx, 4 * row + dy);
+                    if (!index) continue;
+                    cell.dots |= BrailleBit(dx, dy);
+                    const int luma = int(Luma(dac[index]));
+                    if (luma > brightest) {
+                        brightest = luma;
+                        for (int k = 0; k < 3; ++k) cell.rgb[k] = DacTo8Bit(dac[index][k]);
+                    }
+                }
+            }
+            cells[row * kCellColumns + column] = cell;
+        }
+    }
+}
+
+ColourDepth ColourDepthFor(const char* colorterm) {
+    if (colorterm && (!std::strcmp(colorterm, "truecolor") || !std::strcmp(colorterm, "24bit")))
+        return ColourDepth::kTrueColour;
+    return ColourDepth::kXterm256;
+}
+
+void Xterm256Colour(uint8_t index, uint8_t rgb[3]) {
+    static const uint8_t kLevels[6] = {0, 95, 135, 175, 215, 255};
+    if (index >= 232) {
+        rgb[0] = rgb[1] = rgb[2] = uint8_t(8 + 10 * (index - 232));
+    } else if (index >= 16) {
+        const int cube = index - 16;
+        rgb[0] = kLevels[cube / 36];
+        rgb[1] = kLevels[cube / 6 % 6];
+        rgb[2] = kLevels[cube % 6];
+    } else {
+        // xterm's defaults for the themed sixteen, for completeness.
+        static const uint8_t kSixteen[16][3] = {
+            {0, 0, 0},     {205, 0, 0},   {0, 205, 0},   {205, 205, 0},   {0, 0, 238},     {205, 0, 205},
+            {0, 205, 205}, {229, 229, 229}, {127, 127, 127}, {255, 0, 0}, {0, 255, 0},     {255, 255, 0},
+            {92, 92, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+        };
+        std::memcpy(rgb, kSixteen[index], 3);
+    }
+}
+
+uint8_t NearestXterm256(const uint8_t rgb[3]) {
+    uint8_t best = 16;
+    int best_distance = 1 << 30;
+    for (int index = 16; index < 256; ++index) {
+        uint8_t entry[3];
+        Xterm256Colour(uint8_t(index), entry);
+        int distance = 0;
+        for (int k = 0; k < 3; ++k) distance += (int(rgb[k]) - entry[k]) * (int(rgb[k]) - entry[k]);
+        if (distance < best_distance) {
+            best_distance = distance;
+            best = uint8_t(index);
+        }
+    }
+    return best;
+}
+
+Viewport ViewportFor(TerminalSize size) {
+    Viewport view;
+    FitAxis(size.columns, kCellColumns, &view.first_column, &view.columns, &view.left);
+    FitAxis(size.rows, kCellRows, &view.first_row, &view.rows, &view.top);
+    return view;
+}
+
+void TerminalPainter::Reset(TerminalSize size) {
+    size_ = size;
+    if (size_.columns < 1) size_.columns = 1;
+    if (size_.rows < 1) size_.rows = 1;
+    view_ = ViewportFor(size_);
+    trusted_ = false;
+}
+
+uint32_t TerminalPainter::InkOf(const BrailleCell& cell) const {
+    if (depth_ == ColourDepth::kXterm256) return NearestXterm256(cell.rgb);
+    return uint32_t(cell.rgb[0]) << 16 | uint32_t(cell.rgb[1]) << 8 | cell.rgb[2];
+}
+
+void TerminalPainter::AppendInk(uint32_t ink, std::string* out) const {
+    if (depth_ == ColourDepth::kXterm256) {
+        out->append("\x1b[38;5;");
+        AppendNumber(ink, out);
+    } else {
+        out->append("\x1b[38;2;");
+        AppendNumber(ink >> 16, out);
+        out->push_back(';');
+        AppendNumber((ink >> 8) & 0xFF, out);
+        out->push_back(';');
+        AppendNumber(ink & 0xFF, out);
+    }
+    out->push_back('m');
+}
+
+void TerminalPainter::Paint(const BrailleCell* cells, std::string* out) {
+    const bool everything = !trusted_;
+    if (everything) {
+        // Plain attributes, a black background (the PC's colour 0), and a
+        // screen cleared in it.
+        out->append(depth_ == ColourDepth::kXterm256 ? "\x1b[0;48;5;16m" : "\x1b[0;48;2;0;0;0m");
+        out->append("\x1b[2J");
+        ink_known_ = false;
+        trusted_ = true;
+    }
+    // Where the terminal's cursor is; -1 where this paint does not know it
+    // (at its start, and after the last column, where terminals differ).
+    int cursor_row = -1, cursor_column = -1;
+    for (int r = 0; r < view_.rows; ++r) {
+        const int row = view_.first_row + r, screen_row = view_.top + r;
+        for (int c = 0; c < view_.columns; ++c) {
+            const int column = view_.first_column + c, screen_column = view_.left + c;
+            const BrailleCell& cell = cells[row * kCellColumns + column];
+            Shown& shown = shown_[row * kCellColumns + column];
+            const Shown want{cell.dots, cell.dots ? InkOf(cell) : 0u};
+            if (!everything && want.dots == shown.dots && want.ink == shown.ink) continue;
+
+            if (cursor_row != screen_row || cursor_column != screen_column) {
+                const int gap = screen_column - cursor_column;
+                bool blank_gap = cursor_row == screen_row && gap > 0 && gap <= 2;
+                for (int k = 1; blank_gap && k <= gap; ++k) blank_gap = shown_[row * kCellColumns + column - k].dots == 0;
+                if (blank_gap) out->append(size_t(gap), ' ');  // as short as a move, and they stay blank
+                else if (cursor_row == screen_row && gap > 0) AppendCursorForward(gap, out);
+                else AppendCursorTo(screen_row, screen_column, out);
+            }
+            if (want.dots) {
+                if (!ink_known_ || ink_ != want.ink) {
+                    AppendInk(want.ink, out);
+                    ink_known_ = true;
+                    ink_ = want.ink;
+                }
+                out->append(BrailleUtf8(want.dots));
+            } else {
+                out->push_back(' ');
+            }
+            shown = want;
+            cursor_row = screen_row;
+            cursor_column = screen_column + 1;
+            if (cursor_column >= size_.columns) cursor_row = cursor_column = -1;
+        }
+    }
+}
+
+}  // namespace host

@@ -1,0 +1,111 @@
+// The emulated PC's mode-13h screen as a terminal shows it: Unicode braille
+// cells, and the bytes that bring a terminal's screen from one picture to the
+// next. Pure functions and a painter that only keeps what it last wrote, so
+// that all of it can be tested without a terminal.
+//
+// Everything the effects draw lies on a lattice of odd x and one pixel in
+// every two lines, so the screen is a 160x100 grid of dots: dot (c, k) is
+// pixel x = 2c + 1 on line 2k or 2k + 1. A braille character holds 2x4 dots,
+// which makes the picture 80x25 cells, the size of the PC's text screen.
+#ifndef ZYK_PLATFORM_HOST_TERMINAL_PICTURE_H
+#define ZYK_PLATFORM_HOST_TERMINAL_PICTURE_H
+
+#include <stdint.h>
+
+#include <string>
+
+namespace host {
+
+constexpr int kDotColumns = 160;
+constexpr int kDotRows = 100;
+constexpr int kCellColumns = kDotColumns / 2;  // 80
+constexpr int kCellRows = kDotRows / 4;        // 25
+constexpr int kCells = kCellColumns * kCellRows;
+
+struct BrailleCell {
+    uint8_t dots = 0;       // the braille dot bits: the character is U+2800 + dots
+    uint8_t rgb[3] = {};    // its brightest dot's colour, 8 bits a component; 0 when no dot is lit
+};
+
+// The braille bit of dot (dx, dy) in a cell, dx 0..1, dy 0..3: bits 1, 2, 3
+// and 7 down the left column, 4, 5, 6 and 8 down the right (bit n is 1 << (n - 1)).
+uint8_t BrailleBit(int dx, int dy);
+
+// The UTF-8 bytes of U+2800 + dots.
+std::string BrailleUtf8(uint8_t dots);
+
+// A 320x200 mode-13h plane and its 6-bit DAC as 80x25 cells, row-major. A
+// dot is lit where its pixel is not palette index 0; where both of its lines
+// are lit it takes the brighter one. A cell takes the colour of its brightest
+// dot (by luma, the first in reading order on a tie).
+void PlaneToBraille(const uint8_t* plane, const uint8_t dac[256][3], BrailleCell* cells);
+
+// How colours reach the terminal.
+enum class ColourDepth {
+    kTrueColour,  // SGR 38;2;r;g;b
+    kXterm256,    // SGR 38;5;n, the nearest of xterm's fixed 240 colours
+};
+
+// What the COLORTERM variable (null when unset) says the terminal can take.
+ColourDepth ColourDepthFor(const char* colorterm);
+
+// xterm's 256-colour palette: 16..231 the 6x6x6 cube (levels 0, 95, 135,
+// 175, 215, 255), 232..255 the grey ramp 8, 18, .. 238. Entries 0..15 follow
+// the terminal's theme, so they are never chosen.
+void Xterm256Colour(uint8_t index, uint8_t rgb[3]);
+// The entry among 16..255 nearest to rgb in squared RGB distance (the lower
+// index on a tie).
+uint8_t NearestXterm256(const uint8_t rgb[3]);
+
+struct TerminalSize {
+    int columns = kCellColumns;
+    int rows = kCellRows;
+};
+
+// Which part of the 80x25 picture a terminal shows, and where: the middle
+// part where the terminal is smaller, the whole picture in the middle where
+// it is larger.
+struct Viewport {
+    int first_column = 0, first_row = 0;     // the first picture cell shown
+    int columns = kCellColumns, rows = kCellRows;  // how many are shown
+    int left = 0, top = 0;                   // the terminal cell (0-based) it goes to
+};
+Viewport ViewportFor(TerminalSize size);
+
+// Keeps what the terminal shows, as this painter last wrote it, and writes
+// only the cells that change. The background is black; a cell without dots
+// is a space.
+class TerminalPainter {
+public:
+    explicit TerminalPainter(ColourDepth depth) : depth_(depth) {}
+
+    // The terminal has (or may have) a new size and its screen is not to be
+    // trusted: the next Paint clears it and writes every cell.
+    void Reset(TerminalSize size);
+
+    // Appends to `out` the bytes that make the terminal show `cells` (80x25,
+    // row-major); nothing when it already does.
+    void Paint(const BrailleCell* cells, std::string* out);
+
+    const Viewport& viewport() const { return view_; }
+
+private:
+    struct Shown {
+        uint8_t dots = 0;
+        uint32_t ink = 0;  // 0xRRGGBB or an xterm index; 0 where there are no dots
+    };
+    uint32_t InkOf(const BrailleCell& cell) const;
+    void AppendInk(uint32_t ink, std::string* out) const;
+
+    ColourDepth depth_;
+    TerminalSize size_;
+    Viewport view_;
+    bool trusted_ = false;
+    Shown shown_[kCells];
+    bool ink_known_ = false;
+    uint32_t ink_ = 0;
+};
+
+}  // namespace host
+
+#endif

@@ -1,0 +1,350 @@
+// zyk --terminal itself, in tmux panes the tests start on private sockets:
+// what the pane shows while it runs, how each way of ending it ends, and what
+// the terminal is left as.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// Generous: a loaded two-core machine may take seconds to start a pane.
+constexpr auto kPatience = std::chrono::seconds(30);
+constexpr auto kPollEvery = std::chrono::milliseconds(50);
+
+struct CommandResult {
+    int status = -1;  // the exit code, or -1 when it did not exit normally
+    std::string out, err;
+};
+
+std::string Slurp(int fd) {
+    std::string text;
+    char buffer[4096];
+    lseek(fd, 0, SEEK_SET);
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+    return text;
+}
+
+// Runs argv with standard input from /dev/null and its output collected in
+// files, not pipes: the tmux server that a client starts keeps the client's
+// descriptors, so a pipe would never reach its end.
+CommandResult RunCommand(const std::vector<std::string>& argv) {
+    CommandResult result;
+    char out_name[] = "/tmp/zyk-terminal-test-out-XXXXXX", err_name[] = "/tmp/zyk-terminal-test-err-XXXXXX";
+    const int out = mkstemp(out_name), err = mkstemp(err_name);
+    if (out < 0 || err < 0) return result;
+    unlink(out_name);
+    unlink(err_name);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDONLY);
+        dup2(null, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    result.out = Slurp(out);
+    result.err = Slurp(err);
+    close(out);
+    close(err);
+    return result;
+}
+
+std::u32string DecodeUtf8(const std::string& text) {
+    std::u32string decoded;
+    for (size_t i = 0; i < text.size();) {
+        const uint8_t b = uint8_t(text[i]);
+        int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+        char32_t code = extra == 3 ? b & 0x07 : extra == 2 ? b & 0x0F : extra == 1 ? b & 0x1F : b;
+        ++i;
+        for (; extra > 0 && i < text.size(); --extra, ++i) code = code << 6 | (uint8_t(text[i]) & 0x3F);
+        decoded.push_back(code);
+    }
+    return decoded;
+}
+
+bool IsDots(char32_t c) { return c > 0x2800 && c <= 0x28FF; }
+
+// The pane's screen as capture-pane gives it, a line a row.
+struct Screen {
+    std::vector<std::u32string> rows;
+    std::string text;  // as captured
+
+    bool DotsAt(int row, int column) const {
+        return row < int(rows.size()) && column < int(rows[size_t(row)].size()) && IsDots(rows[size_t(row)][size_t(column)]);
+    }
+    int CountDots(int first_row, int last_row, int first_column, int last_column) const {
+        int count = 0;
+        for (int r = first_row; r <= last_row; ++r)
+            for (int c = first_column; c <= last_column; ++c) count += DotsAt(r, c);
+        return count;
+    }
+    int AllDots() const { return CountDots(0, 200, 0, 400); }
+    // How many lines read exactly `line`, trailing blanks aside.
+    int LinesReading(const std::string& line) const {
+        std::istringstream in(text);
+        std::string each;
+        int count = 0;
+        while (std::getline(in, each)) {
+            each.erase(each.find_last_not_of(' ') + 1);
+            count += each == line;
+        }
+        return count;
+    }
+};
+
+// Where the intro draws, in the 80x25 cells of the full picture: the
+// emblem's lattice (x 89..239, lines 10..160) and the scroller (lines 183..197).
+constexpr int kEmblemLeft = 22, kEmblemRight = 59, kEmblemTop = 1, kEmblemBottom = 20;
+constexpr int kScrollerTop = 22, kScrollerBottom = 24;
+
+// An 80x25 pane shows the emblem where it belongs, nothing around it, and
+// the scroller's dots coming in.
+bool ShowsTheWholePicture(const Screen& s) {
+    const int emblem = s.CountDots(kEmblemTop, kEmblemBottom, kEmblemLeft, kEmblemRight);
+    const int scroller = s.CountDots(kScrollerTop, kScrollerBottom, 0, 79);
+    return emblem >= 100 && scroller >= 3 && emblem + scroller == s.AllDots();
+}
+
+class TmuxPane {
+public:
+    // Starts a pane of the given size running zyk --terminal through a
+    // script that keeps the terminal's settings before and after, zyk's
+    // process id and its exit code in files, and then stays, so that the
+    // pane can be looked at after zyk has ended.
+    TmuxPane(int columns, int rows, const char* colorterm) {
+        static std::atomic<int> count{0};
+        socket_ = "zyk-terminal-test-" + std::to_string(getpid()) + "-" + std::to_string(count++);
+        char dir[] = "/tmp/zyk-terminal-test-XXXXXX";
+        if (!mkdtemp(dir)) return;
+        dir_ = dir;
+        std::ofstream script(dir_ + "/run.sh");
+        script << "cd '" << dir_ << "' || exit 1\n"
+               << (colorterm ? "export COLORTERM=" + std::string(colorterm) : std::string("unset COLORTERM")) << "\n"
+               << "stty -g > stty.before\n"
+               << "sh -c 'echo $$ > pid.tmp && mv pid.tmp pid && exec \"$0\" --terminal' '" << ZYK_BINARY << "'\n"
+               << "code=$?\n"
+               << "stty -g > stty.after\n"
+               << "echo $code > exit.tmp && mv exit.tmp exit\n"
+               << "exec sleep 100000\n";
+        script.close();
+        const CommandResult started = Tmux({"new-session", "-d", "-x", std::to_string(columns), "-y",
+                                            std::to_string(rows), "sh " + dir_ + "/run.sh"});
+        started_ = started.status == 0;
+        if (!started_) ADD_FAILURE() << "tmux did not start: " << started.err;
+    }
+
+    ~TmuxPane() {
+        if (started_) Tmux({"kill-server"});
+        if (!dir_.empty()) RunCommand({"rm", "-rf", dir_});
+    }
+
+    bool started() const { return started_; }
+
+    CommandResult Tmux(const std::vector<std::string>& arguments) const {
+        std::vector<std::string> argv = {ZYK_TMUX, "-u", "-L", socket_, "-f", "/dev/null"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return RunCommand(argv);
+    }
+
+    Screen Capture() const {
+        Screen screen;
+        screen.text = Tmux({"capture-pane", "-p"}).out;
+        std::istringstream in(screen.text);
+        std::string line;
+        while (std::getline(in, line)) screen.rows.push_back(DecodeUtf8(line));
+        return screen;
+    }
+
+    std::string CaptureWithColours() const { return Tmux({"capture-pane", "-e", "-p"}).out; }
+
+    std::string Display(const std::string& format) const {
+        std::string out = Tmux({"display-message", "-p", format}).out;
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        return out;
+    }
+
+    // Polls the screen until `wanted` holds; the last screen in `last`.
+    bool WaitForScreen(const std::function<bool(const Screen&)>& wanted, Screen* last) const {
+        const auto deadline = Clock::now() + kPatience;
+        do {
+            *last = Capture();
+            if (wanted(*last)) return true;
+            std::this_thread::sleep_for(kPollEvery);
+        } while (Clock::now() < deadline);
+        return false;
+    }
+
+    // The contents of a file the script writes whole (by rename), once it is there.
+    bool WaitForFile(const std::string& name, std::string* contents) const {
+        const auto deadline = Clock::now() + kPatience;
+        do {
+            std::ifstream in(dir_ + "/" + name);
+            if (in) {
+                std::stringstream all;
+                all << in.rdbuf();
+                *contents = all.str();
+                return true;
+            }
+            std::this_thread::sleep_for(kPollEvery);
+        } while (Clock::now() < deadline);
+        return false;
+    }
+
+    pid_t ZykPid() const {
+        std::string text;
+        return WaitForFile("pid", &text) ? pid_t(std::atoi(text.c_str())) : 0;
+    }
+
+    int ExitCode() const {
+        std::string text;
+        return WaitForFile("exit", &text) ? std::atoi(text.c_str()) : -1;
+    }
+
+private:
+    std::string socket_, dir_;
+    bool started_ = false;
+};
+
+// ---- Ways to end it ----------------------------------------------------------
+
+struct Ending {
+    const char* name;
+    const char* colorterm;  // null: unset, so xterm's 256 colours
+    const char* keys;       // tmux send-keys names, or null
+    int signal_number;      // sent to zyk, or 0
+    int code;
+    const char* last_line;  // what stands on the restored screen
+    const char* not_there;
+};
+
+const Ending kEndings[] = {
+    {"q key", "truecolor", "q", 0, 0, "made by ZYK", "^C"},
+    {"escape key", nullptr, "Escape", 0, 0, "made by ZYK", "^C"},
+    {"ctrl c is a keystroke", "truecolor", "C-c", 0, 0, "made by ZYK", "^C"},
+    {"function key", "24bit", "F5", 0, 0, "made by ZYK", "^C"},
+    {"arrow key", nullptr, "Up", 0, 0, "made by ZYK", "^C"},
+    {"sigint", "truecolor", nullptr, SIGINT, 255, "^C", "made by ZYK"},
+    {"sigterm", nullptr, nullptr, SIGTERM, 255, "^C", "made by ZYK"},
+};
+
+class Endings : public testing::TestWithParam<Ending> {};
+
+TEST_P(Endings, ShowTheIntroThenGiveTheTerminalBack) {
+    const Ending& e = GetParam();
+    TmuxPane pane(80, 25, e.colorterm);
+    ASSERT_TRUE(pane.started());
+
+    Screen screen;
+    ASSERT_TRUE(pane.WaitForScreen(ShowsTheWholePicture, &screen)) << "the pane shows:\n" << screen.text;
+    EXPECT_EQ(pane.Display("#{alternate_on} #{cursor_flag}"), "1 0") << "on the alternate screen, cursor hidden";
+    const std::string colours = pane.CaptureWithColours();
+    const bool truecolour = e.colorterm != nullptr;
+    EXPECT_EQ(colours.find("\x1b[38;2;") != std::string::npos, truecolour);
+    EXPECT_EQ(colours.find("\x1b[38;5;") != std::string::npos, !truecolour);
+
+    if (e.keys) {
+        ASSERT_EQ(pane.Tmux({"send-keys", e.keys}).status, 0);
+    } else {
+        const pid_t zyk = pane.ZykPid();
+        ASSERT_GT(zyk, 0);
+        ASSERT_EQ(kill(zyk, e.signal_number), 0);
+    }
+    EXPECT_EQ(pane.ExitCode(), e.code);
+
+    ASSERT_TRUE(pane.WaitForScreen([&](const Screen& s) { return s.LinesReading(e.last_line) > 0; }, &screen))
+        << "the pane shows:\n" << screen.text;
+    EXPECT_EQ(screen.LinesReading(e.last_line), 1) << screen.text;
+    EXPECT_EQ(screen.text.find(e.not_there), std::string::npos) << screen.text;
+    EXPECT_EQ(screen.AllDots(), 0) << "the normal screen is back:\n" << screen.text;
+    EXPECT_EQ(pane.Display("#{alternate_on} #{cursor_flag}"), "0 1") << "off the alternate screen, cursor shown";
+    std::string before, after;
+    ASSERT_TRUE(pane.WaitForFile("stty.before", &before));
+    ASSERT_TRUE(pane.WaitForFile("stty.after", &after));
+    EXPECT_EQ(after, before) << "the terminal's settings as they were";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pane, Endings, testing::ValuesIn(kEndings), [](const testing::TestParamInfo<Ending>& info) {
+    std::string name;
+    for (const char* p = info.param.name; *p; ++p) name += *p == ' ' ? '_' : *p;
+    return name;
+});
+
+// ---- Smaller panes and resizes -------------------------------------------------
+
+// A 50x15 pane shows the middle part: picture columns 15..64 and rows 5..19,
+// so the emblem at terminal columns 7..44 and no scroller.
+bool ShowsTheMiddlePart(const Screen& s) {
+    const int inside = s.CountDots(0, 14, kEmblemLeft - 15, kEmblemRight - 15);
+    return inside >= 100 && inside == s.AllDots() && s.rows.size() == 15;
+}
+
+TEST(SmallPane, ShowsTheMiddlePartAndKeepsGoing) {
+    TmuxPane pane(50, 15, "truecolor");
+    ASSERT_TRUE(pane.started());
+    Screen screen;
+    ASSERT_TRUE(pane.WaitForScreen(ShowsTheMiddlePart, &screen)) << "the pane shows:\n" << screen.text;
+    for (int k = 0; k < 10; ++k) {
+        screen = pane.Capture();
+        EXPECT_TRUE(ShowsTheMiddlePart(screen)) << "the pane shows:\n" << screen.text;
+        std::this_thread::sleep_for(kPollEvery);
+    }
+    ASSERT_EQ(pane.Tmux({"send-keys", "x"}).status, 0);
+    EXPECT_EQ(pane.ExitCode(), 0);
+    EXPECT_EQ(pane.Display("#{alternate_on} #{cursor_flag}"), "0 1");
+}
+
+TEST(Resize, FollowsTheTerminalDownAndUp) {
+    TmuxPane pane(80, 25, nullptr);
+    ASSERT_TRUE(pane.started());
+    Screen screen;
+    ASSERT_TRUE(pane.WaitForScreen(ShowsTheWholePicture, &screen)) << "the pane shows:\n" << screen.text;
+
+    ASSERT_EQ(pane.Tmux({"resize-window", "-x", "50", "-y", "15"}).status, 0);
+    ASSERT_TRUE(pane.WaitForScreen(ShowsTheMiddlePart, &screen)) << "after shrinking, the pane shows:\n" << screen.text;
+    for (int k = 0; k < 5; ++k) {
+        screen = pane.Capture();
+        EXPECT_TRUE(ShowsTheMiddlePart(screen)) << "after shrinking, the pane shows:\n" << screen.text;
+        std::this_thread::sleep_for(kPollEvery);
+    }
+
+    ASSERT_EQ(pane.Tmux({"resize-window", "-x", "80", "-y", "25"}).status, 0);
+    ASSERT_TRUE(pane.WaitForScreen(ShowsTheWholePicture, &screen)) << "after growing, the pane shows:\n" << screen.text;
+
+    ASSERT_EQ(pane.Tmux({"send-keys", "Enter"}).status, 0);
+    EXPECT_EQ(pane.ExitCode(), 0);
+}
+
+// ---- No terminal -----------------------------------------------------------------
+
+TEST(NoTerminal, SaysWhyInOneLineAndExitsOne) {
+    const CommandResult result = RunCommand({ZYK_BINARY, "--terminal"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.rfind("zyk: ", 0), 0u) << result.err;
+    ASSERT_FALSE(result.err.empty());
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+}
+
+}  // namespace

@@ -3,7 +3,7 @@
 // cmake/DosCom.cmake), so all code runs in real mode with CS = DS = ES = SS.
 //
 // gcc assumes that DS, ES and SS stay equal and that the direction flag is
-// clear; far memory is reached through FS and GS only, and any code here that
+// clear; far memory is reached through FS only, and any code here that
 // loads DS or ES puts it back before the compiler sees it again.
 #include "core/intro.h"
 #include "platform/dos/real_mode.h"

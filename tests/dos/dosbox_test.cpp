@@ -16,6 +16,7 @@
 #include "effects/effects.h"
 #include "platform/host/emulated_pc.h"
 #include "tests/dos/dosbox_run.h"
+#include "tests/dos/host_match.h"
 
 namespace {
 
@@ -229,43 +230,7 @@ TEST(BreakHelper, EmptiesTheQueueThenQueuesZeroAndTheLaterKeys) {
 
 // ---- The cross-check: DOSBox's plane and DAC against the emulated PC's ----------------
 
-constexpr uint32_t kDay = 24u * 60 * 60 * 100;
 constexpr uint64_t kMostFrames = 5000;
-
-ClockTime FromCentiseconds(uint32_t time) {
-    return ClockTime{uint8_t(time / 360000), uint8_t(time / 6000 % 60), uint8_t(time / 100 % 60), uint8_t(time % 100)};
-}
-
-// Runs the intro on the emulated PC from `clock`; at every retrace
-// `press_break(frame)` says whether Ctrl+Break is pressed there.
-uint8_t HostRun(ClockTime clock, const Bytes* font, std::function<bool(uint64_t)> press_break) {
-    host::PowerOn(clock);
-    if (font) host::Pc().font = font->data();
-    host::Pc().on_event = [press_break](host::Event event) {
-        if (event == host::Event::kRetrace && press_break(host::Pc().retraces)) host::PressCtrlBreak();
-    };
-    return host::RunProgram();
-}
-
-struct Choice {
-    uint8_t tint[3];  // 0 or 1 for red, green, blue
-    int message;      // index into ScrollMessages, -1 if none matched
-};
-
-bool operator==(const Choice& a, const Choice& b) {
-    return std::memcmp(a.tint, b.tint, 3) == 0 && a.message == b.message;
-}
-
-// What the run chooses at the given clock, as the emulated PC makes it.
-Choice HostChoice(ClockTime clock) {
-    HostRun(clock, nullptr, [](uint64_t) { return true; });
-    Choice choice{};
-    for (int k = 0; k < 3; ++k) choice.tint[k] = uint8_t(host::Pc().dac[150][k] / 63);
-    choice.message = -1;
-    for (int m = 0; m < 4; ++m)
-        if (std::memcmp(ScrollText, ScrollMessages[m], ScrollMessages[m][0] + 1) == 0) choice.message = m;
-    return choice;
-}
 
 class CrossCheck : public testing::Test {
 protected:
@@ -288,14 +253,6 @@ protected:
         if (HasFailure()) session_->Keep();
     }
 
-    // DAC entry 150, the top of the ramp, shows the run's tint.
-    static Choice DosTint() {
-        Choice choice{};
-        for (int k = 0; k < 3; ++k) choice.tint[k] = uint8_t(dump_->dac[3 * 150 + k] / 63);
-        choice.message = -1;
-        return choice;
-    }
-
     static Session* session_;
     static Dump* dump_;
 };
@@ -308,8 +265,7 @@ TEST_F(CrossCheck, RampTopIsOneOfTheSevenTints) {
         const uint8_t v = dump_->dac[3 * 150 + k];
         EXPECT_TRUE(v == 0 || v == 63) << "component " << k << " is " << int(v);
     }
-    const Choice tint = DosTint();
-    EXPECT_NE(tint.tint[0] | tint.tint[1] | tint.tint[2], 0);
+    EXPECT_NE(dump_->dac[3 * 150] | dump_->dac[3 * 150 + 1] | dump_->dac[3 * 150 + 2], 0);
 }
 
 // Entries 151..255 are the VGA's mode-13h default palette, which the ramp
@@ -324,57 +280,35 @@ TEST_F(CrossCheck, DefaultGraphicsPaletteAboveTheRampMatches) {
 // of frames, for a clock that gives the same tint and message. The message
 // is not in the dump: each of the four is tried, and exactly one must fit.
 TEST_F(CrossCheck, PlaneAndDacMatchTheEmulatedPcAtTheSameFrame) {
-    const Choice tint = DosTint();
-    ClockTime clocks[4] = {};
-    bool have[4] = {};
-    for (uint32_t time = 0; time < kDay && !(have[0] && have[1] && have[2] && have[3]); ++time) {
-        Choice choice = HostChoice(FromCentiseconds(time));
-        const int message = choice.message;
-        choice.message = -1;
-        if (message >= 0 && !have[message] && choice == tint) {
-            clocks[message] = FromCentiseconds(time);
-            have[message] = true;
-        }
-    }
-    for (int m = 0; m < 4; ++m) ASSERT_TRUE(have[m]) << "no clock value gives this tint with message " << m;
+    const dosbox::TintClocks clocks = dosbox::ClocksForTint(dump_->dac);
+    for (int m = 0; m < 4; ++m) ASSERT_TRUE(clocks.found[m]) << "no clock value gives this tint with message " << m;
 
     // Search the frame: the plane below the echo's character row equals
     // DOSBox's; Ctrl+Break is pressed right there, as the TSR did.
-    int matches = 0;
-    for (int m = 0; m < 4; ++m) {
-        const Bytes& dos = dump_->plane;
-        uint64_t found = 0;
-        const uint8_t code = HostRun(clocks[m], &dump_->font, [&](uint64_t frame) {
-            if (frame >= kMostFrames) return true;
-            if (std::memcmp(host::Pc().plane + 8 * 320, dos.data() + 8 * 320, 64000 - 8 * 320) != 0) return false;
-            found = frame;
-            return true;
-        });
-        if (!found) continue;
-        ++matches;
-        std::printf("DOSBox's run: message %d, frame %llu, clock %02d:%02d:%02d.%02d on the emulated PC\n", m,
-                    static_cast<unsigned long long>(found), clocks[m].hour, clocks[m].minute, clocks[m].second,
-                    clocks[m].hundredths);
-        RecordProperty("message", m);
-        RecordProperty("frame", int(found));
-        // One frame a retrace: the break came 9 to 10 timer ticks (of
-        // 65536 / 1193182 s) after BRKTSR started, in DOSBox's own time, and
-        // the retrace is at 70.086 Hz; a little of that went to starting up.
-        // A wait that does not wait draws many more frames, one that waits
-        // for two retraces about half.
-        EXPECT_LE(found, 40u) << "more frames than retraces";
-        EXPECT_GE(found, 29u) << "fewer frames than retraces";
-        EXPECT_EQ(code, 255);
-        EXPECT_EQ(host::Pc().mode, 0x13);
-        EXPECT_EQ(host::Pc().retraces, found);
-        for (int offset = 0; offset < 64000; ++offset)
-            ASSERT_EQ(host::Pc().plane[offset], dos[offset])
-                << "pixel " << offset % 320 << "," << offset / 320 << " after frame " << found;
-        EXPECT_EQ(DacDifferences(host::Pc().dac, dump_->dac, 0, 255), "") << "DAC after the break";
-        EXPECT_EQ(host::Pc().cursor_row, dump_->cursor_row);
-        EXPECT_EQ(host::Pc().cursor_column, dump_->cursor_column);
-    }
-    EXPECT_EQ(matches, 1) << "DOSBox's plane should equal the emulated PC's for exactly one message";
+    const dosbox::HostMatch match = dosbox::MatchOnEmulatedPc(*dump_, kMostFrames);
+    ASSERT_EQ(match.matches, 1) << "DOSBox's plane should equal the emulated PC's for exactly one message";
+    std::printf("DOSBox's run: message %d, frame %llu, clock %02d:%02d:%02d.%02d on the emulated PC\n", match.message,
+                static_cast<unsigned long long>(match.frame), match.clock.hour, match.clock.minute, match.clock.second,
+                match.clock.hundredths);
+    RecordProperty("message", match.message);
+    RecordProperty("frame", int(match.frame));
+    // One frame a retrace: the break came 9 to 10 timer ticks (of
+    // 65536 / 1193182 s) after BRKTSR started, in DOSBox's own time, and
+    // the retrace is at 70.086 Hz; a little of that went to starting up.
+    // A wait that does not wait draws many more frames, one that waits
+    // for two retraces about half.
+    EXPECT_LE(match.frame, 40u) << "more frames than retraces";
+    EXPECT_GE(match.frame, 29u) << "fewer frames than retraces";
+    EXPECT_EQ(host::Pc().exit_code, 255);
+    EXPECT_EQ(host::Pc().mode, 0x13);
+    EXPECT_EQ(host::Pc().retraces, match.frame);
+    const Bytes& dos = dump_->plane;
+    for (int offset = 0; offset < 64000; ++offset)
+        ASSERT_EQ(host::Pc().plane[offset], dos[offset])
+            << "pixel " << offset % 320 << "," << offset / 320 << " after frame " << match.frame;
+    EXPECT_EQ(DacDifferences(host::Pc().dac, dump_->dac, 0, 255), "") << "DAC after the break";
+    EXPECT_EQ(host::Pc().cursor_row, dump_->cursor_row);
+    EXPECT_EQ(host::Pc().cursor_column, dump_->cursor_column);
 }
 
 }  // namespace

@@ -34,9 +34,6 @@ void NewLine(uint8_t& row, uint8_t& column) {
 
 }  // namespace
 
-// The .COM's entry, called by start.S.
-extern "C" uint8_t ComMain() { RunIntro(); }
-
 // ---- Video BIOS -------------------------------------------------------------
 
 void SetVideoMode(uint8_t mode) { VideoBios(mode); }

@@ -32,7 +32,7 @@ const char* const kHelpers[] = {"KEYS.COM", "SETUP.COM", "VECTOR.COM", "DUMP.COM
 // Everything DOSBox could open a device for is off: no sound, no MIDI, no
 // serial or network; a fixed speed so that timer ticks and frames come at
 // the pace of a real PC whatever the host.
-std::string Config(const std::string& drive) {
+std::string Config(const std::string& drive, int cycles) {
     return "[sdl]\n"
            "fullscreen=false\n"
            "output=surface\n"
@@ -44,7 +44,7 @@ std::string Config(const std::string& drive) {
            "scaler=none\n"
            "[cpu]\n"
            "core=normal\n"
-           "cycles=fixed 20000\n"
+           "cycles=fixed " + std::to_string(cycles) + "\n"
            "[mixer]\n"
            "nosound=true\n"
            "[speaker]\n"
@@ -83,7 +83,7 @@ void WriteText(const fs::path& path, const std::string& text) {
 
 }  // namespace
 
-Session::Session(const std::vector<std::string>& batch) {
+Session::Session(const std::vector<std::string>& batch, const Options& options) {
     const char* dosbox = ZYK_DOSBOX;
     if (!*dosbox) {
         error_ = "dosbox is not installed (apt-get install dosbox), or was not when CMake ran";
@@ -102,6 +102,8 @@ Session::Session(const std::vector<std::string>& batch) {
     fs::copy_file(ZYK_DOS_COM, fs::path(drive_) / "ZYK.COM", failed);
     for (const char* helper : kHelpers)
         if (!failed) fs::copy_file(fs::path(ZYK_DOS_HELPERS) / helper, fs::path(drive_) / helper, failed);
+    for (const std::string& program : options.programs)
+        if (!failed) fs::copy_file(program, fs::path(drive_) / fs::path(program).filename(), failed);
     if (failed) {
         error_ = "cannot copy the DOS programs: " + failed.message();
         return;
@@ -110,7 +112,7 @@ Session::Session(const std::vector<std::string>& batch) {
     for (const std::string& line : batch) bat += line + "\r\n";
     WriteText(fs::path(drive_) / "RUN.BAT", bat);
     const std::string conf = folder_ + "/dosbox.conf";
-    WriteText(conf, Config(drive_));
+    WriteText(conf, Config(drive_, options.cycles));
 
     // Headless: SDL's dummy video and audio drivers; HOME in the folder so
     // DOSBox keeps nothing of its own anywhere else.

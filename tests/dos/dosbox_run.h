@@ -27,13 +27,20 @@ struct Dump {
     bool key_waiting = false;
 };
 
+// How DOSBox runs: its speed, and programs to copy to C: beside ZYK.COM and
+// the helpers.
+struct Options {
+    int cycles = 20000;
+    std::vector<std::string> programs;
+};
+
 class Session {
 public:
     // Runs the batch lines (after an "@echo off") in DOSBox and waits for it
     // to end. The folder is removed when the session goes, unless the test
     // has failed by then, Keep() was called or the environment has
     // ZYK_KEEP_DOSBOX_FOLDERS set.
-    explicit Session(const std::vector<std::string>& batch);
+    explicit Session(const std::vector<std::string>& batch, const Options& options = Options());
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;

@@ -1,0 +1,143 @@
+// zyk-dos-bench: what a frame costs on DOSBox's PC at fixed speeds, and the
+// frame rate ZYK.COM itself reaches with its retrace waits.
+//
+// DOSBox at "cycles=fixed N" runs N instructions per emulated millisecond
+// and keeps its timer and its retrace in emulated time, so the figures do
+// not depend on how busy this machine is.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/dos/dosbox_run.h"
+#include "tests/dos/host_match.h"
+
+namespace {
+
+constexpr double kTimerHz = 1193182.0;
+constexpr double kRetraceHz = 70.086;
+// Ctrl+Break after this many timer ticks (hexadecimal for BRKTSR): 5 s.
+constexpr int kRateTicks = 91;
+
+const char kUsage[] =
+    "usage: zyk-dos-bench [--cycles N[,N...]] [--no-lowest]\n"
+    "Runs BENCH.COM (the intro's frame work without retrace waits) and ZYK.COM\n"
+    "in DOSBox at each fixed cycles setting (default 1500,2000,3000) and prints\n"
+    "emulated microseconds and instructions per frame and ZYK.COM's frame rate;\n"
+    "then searches the lowest setting at which ZYK.COM draws a frame on every\n"
+    "retrace (70.086 a second).\n";
+
+struct FrameCost {
+    bool ok = false;
+    double microseconds = 0;
+};
+
+FrameCost MeasureFrameCost(int cycles) {
+    dosbox::Options options;
+    options.cycles = cycles;
+    options.programs.push_back(ZYK_BENCH_COM);
+    dosbox::Session session({"BENCH.COM"}, options);
+    FrameCost cost;
+    if (!session.error().empty() || !session.Has("BENCH.BIN")) {
+        std::fprintf(stderr, "BENCH.COM at %d cycles did not run: %s\n", cycles, session.error().c_str());
+        return cost;
+    }
+    const dosbox::Bytes result = session.File("BENCH.BIN");
+    uint32_t frames, clocks;
+    std::memcpy(&frames, result.data(), 4);
+    std::memcpy(&clocks, result.data() + 4, 4);
+    cost.ok = frames > 0;
+    cost.microseconds = clocks / kTimerHz * 1e6 / frames;
+    return cost;
+}
+
+struct FrameRate {
+    bool ok = false;
+    uint64_t frames = 0;
+    double per_second = 0;
+    double retraces = 0;  // retraces in the same time
+};
+
+FrameRate MeasureFrameRate(int cycles) {
+    dosbox::Options options;
+    options.cycles = cycles;
+    char brk[32];
+    std::snprintf(brk, sizeof brk, "BRKTSR %X", kRateTicks);
+    dosbox::Session session({brk, "ZYK.COM", "DUMP"}, options);
+    FrameRate rate;
+    if (!session.error().empty() || !session.Has("PLANE.BIN")) {
+        std::fprintf(stderr, "ZYK.COM at %d cycles did not run: %s\n", cycles, session.error().c_str());
+        return rate;
+    }
+    const double seconds = kRateTicks * 65536.0 / kTimerHz;
+    const dosbox::HostMatch match = dosbox::MatchOnEmulatedPc(session.ReadDump(), uint64_t(seconds * kRetraceHz * 2));
+    if (match.matches != 1) {
+        std::fprintf(stderr, "ZYK.COM at %d cycles: no single matching run on the emulated PC\n", cycles);
+        return rate;
+    }
+    rate.ok = true;
+    rate.frames = match.frame;
+    rate.per_second = match.frame / seconds;
+    rate.retraces = seconds * kRetraceHz;
+    return rate;
+}
+
+// A frame on every retrace, allowing a frame or two for loading and the
+// start-up before the first one.
+bool HoldsFullRate(const FrameRate& rate) { return rate.ok && rate.frames + 3 >= uint64_t(rate.retraces); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<int> settings = {1500, 2000, 3000};
+    bool lowest = true;
+    for (int k = 1; k < argc; ++k) {
+        const std::string arg = argv[k];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--no-lowest") {
+            lowest = false;
+        } else if (arg == "--cycles" && k + 1 < argc) {
+            settings.clear();
+            for (char* item = std::strtok(argv[++k], ","); item; item = std::strtok(nullptr, ",")) {
+                char* end;
+                const long value = std::strtol(item, &end, 10);
+                if (*end || value < 100 || value > 1000000) {
+                    std::fprintf(stderr, "zyk-dos-bench: bad cycles value '%s'\n%s", item, kUsage);
+                    return 2;
+                }
+                settings.push_back(int(value));
+            }
+        } else {
+            std::fprintf(stderr, "zyk-dos-bench: unknown argument '%s'\n%s", arg.c_str(), kUsage);
+            return 2;
+        }
+    }
+
+    std::printf("%-8s %14s %18s %14s\n", "cycles", "us per frame", "instr. per frame", "ZYK.COM fps");
+    bool failed = false;
+    for (const int cycles : settings) {
+        const FrameCost cost = MeasureFrameCost(cycles);
+        const FrameRate rate = MeasureFrameRate(cycles);
+        failed |= !cost.ok || !rate.ok;
+        std::printf("%-8d %14.0f %18.0f %14.1f\n", cycles, cost.microseconds, cost.microseconds * cycles / 1000.0,
+                    rate.per_second);
+        std::fflush(stdout);
+    }
+    if (lowest) {
+        // The frame rate only falls as the machine slows down: bisect.
+        int holds = 3000, fails = 100;
+        if (!HoldsFullRate(MeasureFrameRate(holds))) {
+            std::printf("ZYK.COM does not hold 70 fps even at %d cycles\n", holds);
+            return 1;
+        }
+        while (holds - fails > 25) {
+            const int middle = (holds + fails) / 2;
+            (HoldsFullRate(MeasureFrameRate(middle)) ? holds : fails) = middle;
+        }
+        std::printf("lowest setting with a frame on every retrace: cycles=fixed %d (%d fails)\n", holds, fails);
+    }
+    return failed ? 1 : 0;
+}

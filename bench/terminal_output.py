@@ -1,0 +1,158 @@
+#!/usr/bin/env python3
+"""How much zyk --terminal writes, and whether the intro keeps its frame rate.
+
+Runs `zyk --terminal` for a while in a few settings and prints a table:
+  pty, truecolor / 256   -- an 80x25 pseudo-terminal whose every byte is read
+                            (and counted) at once
+  pty, slow reader       -- the same, read at only --slow-rate bytes a second:
+                            zyk must skip pictures, never frames
+  tmux                   -- a real terminal emulator (a tmux pane), counted by
+                            zyk itself
+The intro's frames should stay at 70.086 a second in every row; the pictures
+written may fall behind. zyk counts what it does into the file named by
+ZYK_TERMINAL_STATS.
+
+usage: bench/terminal_output.py [--zyk PATH] [--seconds N] [--slow-rate BYTES]
+"""
+import argparse
+import fcntl
+import os
+import pty
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+RETRACE_HZ = 70.086
+
+
+def read_stats(path):
+    stats = {}
+    with open(path) as f:
+        for line in f:
+            key, value = line.split()
+            stats[key] = float(value)
+    return stats
+
+
+def run_in_pty(zyk, seconds, colorterm, rate, stats_path):
+    """Returns (bytes read during the measured time, its length in seconds, exit code)."""
+    env = dict(os.environ, ZYK_TERMINAL_STATS=stats_path, TERM="xterm-256color")
+    env.pop("COLORTERM", None)
+    if colorterm:
+        env["COLORTERM"] = colorterm
+    pid, fd = pty.fork()
+    if pid == 0:
+        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        os.execve(zyk, [zyk, "--terminal"], env)
+    start = time.monotonic()
+    received = 0
+    allowance = 0.0
+    last = start
+    while True:
+        now = time.monotonic()
+        if now - start >= seconds:
+            break
+        if rate:
+            allowance = min(allowance + (now - last) * rate, rate * 0.05)
+            last = now
+            if allowance < 1:
+                time.sleep(0.005)
+                continue
+        ready, _, _ = select.select([fd], [], [], 0.05)
+        if not ready:
+            continue
+        try:
+            chunk = os.read(fd, int(allowance) if rate else 65536)
+        except OSError:
+            break
+        received += len(chunk)
+        allowance -= len(chunk)
+    measured = time.monotonic() - start
+    os.write(fd, b"q")
+    while True:  # drain until zyk has gone
+        try:
+            ready, _, _ = select.select([fd], [], [], 5)
+            if not ready or not os.read(fd, 65536):
+                break
+        except OSError:
+            break
+    _, status = os.waitpid(pid, 0)
+    os.close(fd)
+    return received, measured, os.waitstatus_to_exitcode(status)
+
+
+def run_in_tmux(zyk, seconds, stats_path, workdir):
+    tmux = shutil.which("tmux")
+    if not tmux:
+        return None
+    socket = "zyk-bench-%d" % os.getpid()
+    base = [tmux, "-u", "-L", socket, "-f", "/dev/null"]
+    script = os.path.join(workdir, "run.sh")
+    with open(script, "w") as f:
+        f.write("export COLORTERM=truecolor ZYK_TERMINAL_STATS='%s'\n'%s' --terminal\necho $? > '%s/exit'\nexec sleep 1000\n"
+                % (stats_path, zyk, workdir))
+    env = dict(os.environ)
+    env.pop("TMUX", None)
+    subprocess.run(base + ["new-session", "-d", "-x", "80", "-y", "25", "sh " + script], check=True, env=env)
+    try:
+        time.sleep(seconds)
+        subprocess.run(base + ["send-keys", "q"], check=True)
+        deadline = time.monotonic() + 30
+        while not os.path.exists(os.path.join(workdir, "exit")) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        with open(os.path.join(workdir, "exit")) as f:
+            code = int(f.read())
+    finally:
+        subprocess.run(base + ["kill-server"], stderr=subprocess.DEVNULL)
+    return code
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser.add_argument("--zyk", default=os.path.join(here, "..", "build", "zyk"))
+    parser.add_argument("--seconds", type=float, default=10)
+    parser.add_argument("--slow-rate", type=int, default=100_000)
+    args = parser.parse_args()
+    zyk = os.path.abspath(args.zyk)
+    if not os.access(zyk, os.X_OK):
+        sys.exit("no zyk at %s (build it, or pass --zyk)" % zyk)
+
+    rows = []
+    with tempfile.TemporaryDirectory(prefix="zyk-bench-") as workdir:
+        cases = [
+            ("pty, truecolor", "truecolor", 0),
+            ("pty, 256 colours", None, 0),
+            ("pty, slow reader %d B/s" % args.slow_rate, "truecolor", args.slow_rate),
+        ]
+        for name, colorterm, rate in cases:
+            stats_path = os.path.join(workdir, "stats")
+            received, measured, code = run_in_pty(zyk, args.seconds, colorterm, rate, stats_path)
+            stats = read_stats(stats_path)
+            rows.append((name, code, stats, received / measured))
+            os.unlink(stats_path)
+        stats_path = os.path.join(workdir, "stats")
+        code = run_in_tmux(zyk, args.seconds, stats_path, workdir)
+        if code is not None:
+            rows.append(("tmux pane, truecolor", code, read_stats(stats_path), None))
+
+    print("zyk --terminal, 80x25, %.0f s a run; the intro's clock is %.3f frames/s" % (args.seconds, RETRACE_HZ))
+    print()
+    header = ("setting", "exit", "seconds", "frames", "frames/s", "pictures", "skipped", "written B/s", "received B/s", "B/picture")
+    print("%-28s %4s %8s %7s %9s %9s %8s %12s %13s %10s" % header)
+    for name, code, s, received in rows:
+        seconds = s["seconds"]
+        print("%-28s %4d %8.2f %7d %9.2f %9d %8d %12.0f %13s %10.0f" % (
+            name, code, seconds, s["frames"], s["frames"] / seconds, s["pictures"], s["skipped"],
+            s["bytes"] / seconds, "%.0f" % received if received is not None else "-",
+            s["bytes"] / max(1, s["pictures"])))
+
+
+if __name__ == "__main__":
+    main()

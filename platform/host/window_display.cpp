@@ -142,7 +142,12 @@ WindowKeyAction ActionForSdlKey(SDL_Keycode key, uint16_t mod, Keystroke* keystr
             Keystroke value;
             return KeystrokeForAlt(letter, &value) ? Queue(value, keystroke) : kNothing;
         }
-        if (ctrl) return QueueCharacter(uint8_t(letter - 'a' + 1), keystroke);
+        if (ctrl) {
+            // The control code with the letter's own scan code: Ctrl+M is not Enter, nor Ctrl+H Backspace.
+            Keystroke value;
+            if (!KeystrokeForCharacter(letter, &value)) return kNothing;
+            return Queue({uint8_t(letter - 'a' + 1), value.scan}, keystroke);
+        }
         return QueueCharacter(shift != caps ? uint8_t(letter - 'a' + 'A') : letter, keystroke);
     }
     if (key > ' ' && key < 0x7F) {
@@ -158,7 +163,7 @@ WindowKeyAction ActionForSdlKey(SDL_Keycode key, uint16_t mod, Keystroke* keystr
             case '2': return Queue({0, 0x03}, keystroke);  // NUL
             case '6': return QueueCharacter(0x1E, keystroke);
             case '-': return QueueCharacter(0x1F, keystroke);
-            case '[': return QueueCharacter(0x1B, keystroke);
+            case '[': return Queue({0x1B, 0x1A}, keystroke);  // ESC, on the [ key
             case '\\': return QueueCharacter(0x1C, keystroke);
             case ']': return QueueCharacter(0x1D, keystroke);
             default: return kNothing;

@@ -1,0 +1,364 @@
+// zyk in a window on a private X server: the picture, how runs end, what
+// reaches the terminal, full screen; and RunInWindow where there is no
+// display at all.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/host/displays.h"
+#include "platform/host/emulated_pc.h"
+#include "x_session.h"
+
+namespace {
+
+using xtest::Environment;
+using xtest::Picture;
+using xtest::ZykProcess;
+
+// ---- Reading the picture -----------------------------------------------------
+
+// The intro's picture, as it lights the 320x200 plane: the emblem's dots at
+// odd columns of even rows within its box, the scroller's at odd columns of
+// the odd rows 183 to 197, nothing else.
+constexpr int kEmblemLeft = 89, kEmblemRight = 239, kEmblemTop = 10, kEmblemBottom = 160;
+constexpr int kScrollerTop = 183, kScrollerBottom = 197;
+
+bool MayBeLit(int x, int y) {
+    if (x % 2 == 0) return false;
+    if (y >= kEmblemTop && y <= kEmblemBottom) return y % 2 == 0 && x >= kEmblemLeft && x <= kEmblemRight;
+    if (y >= kScrollerTop && y <= kScrollerBottom) return y % 2 == 1;
+    return false;
+}
+
+int Brightness(const uint8_t* rgb) { return std::max({rgb[0], rgb[1], rgb[2]}); }
+constexpr int kDark = 2;  // no intro colour this dim but black; no blur this faint
+
+struct Box {
+    int x, y, w, h;
+};
+
+// Where a VGA monitor's 4:3 picture goes in a window of w x h.
+Box FourThirdsBox(int w, int h) {
+    if (w * 3 >= h * 4) {
+        const int pw = int(std::lround(h * 4.0 / 3.0));
+        return {(w - pw) / 2, 0, pw, h};
+    }
+    const int ph = int(std::lround(w * 3.0 / 4.0));
+    return {0, (h - ph) / 2, w, ph};
+}
+
+// Checks the window's picture: black outside the 4:3 box; inside it, each
+// window pixel whose centre lies in the middle half of a plane pixel (both
+// ways) is that pixel's colour alone, so it must be dark where the intro
+// lights nothing. That holds only at the right size, place and shape, and
+// only if scaling is sharp (a blurred picture bleeds into its neighbours).
+// Returns what is wrong, or "" when the picture is right and shows enough of
+// the emblem and the scroller.
+std::string CheckPicture(const Picture& shot) {
+    const Box box = FourThirdsBox(shot.width, shot.height);
+    std::vector<bool> lit(320 * 200, false);
+    for (int oy = 0; oy < shot.height; ++oy) {
+        for (int ox = 0; ox < shot.width; ++ox) {
+            const int b = Brightness(shot.At(ox, oy));
+            const bool outside = ox < box.x - 1 || ox > box.x + box.w || oy < box.y - 1 || oy > box.y + box.h;
+            if (outside) {
+                if (b > kDark)
+                    return "lit pixel at " + std::to_string(ox) + "," + std::to_string(oy) + " outside the 4:3 picture";
+                continue;
+            }
+            const double u = (ox - box.x + 0.5) * 320.0 / box.w, v = (oy - box.y + 0.5) * 200.0 / box.h;
+            const double fu = u - std::floor(u), fv = v - std::floor(v);
+            if (u < 0 || v < 0 || u >= 320 || v >= 200 || fu < 0.25 || fu > 0.75 || fv < 0.25 || fv > 0.75) continue;
+            const int x = int(u), y = int(v);
+            if (b <= kDark) continue;
+            if (!MayBeLit(x, y))
+                return "window pixel " + std::to_string(ox) + "," + std::to_string(oy) + " (plane " +
+                       std::to_string(x) + "," + std::to_string(y) + ") is lit (" + std::to_string(b) + ")";
+            lit[size_t(y) * 320 + size_t(x)] = true;
+        }
+    }
+    int emblem = 0, scroller = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            if (lit[size_t(y) * 320 + size_t(x)]) (y >= kScrollerTop ? scroller : emblem)++;
+    if (emblem < 300 || scroller < 40)
+        return "too little shows: " + std::to_string(emblem) + " emblem dots, " + std::to_string(scroller) +
+               " scroller dots";
+    return "";
+}
+
+std::string OneLine(std::string text) {
+    std::string line;
+    for (char c : text)
+        if (c != '\r' && c != '\n') line += c;
+    return line;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// ---- The fixture -----------------------------------------------------------
+
+class WindowRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(xvfb_.Start(&error)) << error;
+    }
+
+    const std::string& display() const { return xvfb_.display(); }
+
+    // Starts zyk on our X server alone and waits for its window.
+    void StartZyk(const Environment& extra = {}) {
+        Environment env = {"DISPLAY=" + display(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER",
+                           "ZYK_STATS"};
+        env.insert(env.end(), extra.begin(), extra.end());
+        std::string error;
+        ASSERT_TRUE(zyk_.Start(env, &error)) << error;
+        window_ = xtest::FindZykWindow(display(), &zyk_, xtest::kStartSeconds, &error);
+        ASSERT_NE(window_, 0u) << error;
+    }
+
+    void Xdotool(const std::vector<std::string>& args) {
+        std::string error;
+        ASSERT_TRUE(xtest::Xdotool(display(), args, &error)) << error;
+    }
+
+    // Presses keys in zyk's window (focused first, as a person's click would).
+    void PressKeys(const std::string& keys) { Xdotool({"windowfocus", "--sync", std::to_string(window_), "key", keys}); }
+
+    // Photographs the window until `ready` accepts the picture (an empty
+    // answer) or the time is up; a picture may be caught mid-resize, so only
+    // the last answer counts.
+    template <typename Ready>
+    void AwaitPicture(Ready ready, const std::string& what) {
+        const auto deadline = Clock::now() + std::chrono::seconds(int(xtest::kStartSeconds));
+        std::string problem = "no screenshot";
+        while (Clock::now() < deadline) {
+            Picture shot;
+            std::string error;
+            ASSERT_TRUE(xtest::Screenshot(display(), window_, &shot, &error)) << error;
+            problem = ready(shot);
+            if (problem.empty()) return;
+            ASSERT_TRUE(zyk_.Running()) << "zyk ended while waiting for " << what;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        FAIL() << what << ": " << problem;
+    }
+
+    void AwaitWindowSize(int w, int h) {
+        const auto deadline = Clock::now() + std::chrono::seconds(int(xtest::kStartSeconds));
+        int got_w = 0, got_h = 0;
+        std::string error;
+        while (Clock::now() < deadline) {
+            ASSERT_TRUE(xtest::WindowSize(display(), window_, &got_w, &got_h, &error)) << error;
+            if (got_w == w && got_h == h) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        FAIL() << "window is " << got_w << "x" << got_h << ", not " << w << "x" << h;
+    }
+
+    // Waits for zyk's end; checks its code, the line it left on the terminal
+    // and that it wrote nothing to standard output.
+    void ExpectEnd(int code, const std::string& terminal_line) {
+        std::string how;
+        const int got = zyk_.Wait(xtest::kEndSeconds, &how);
+        ASSERT_NE(got, -1) << how;
+        EXPECT_EQ(got, code) << "stderr: " << zyk_.err();
+        EXPECT_EQ(OneLine(zyk_.terminal()), terminal_line) << "terminal: '" << zyk_.terminal() << "'";
+        EXPECT_EQ(zyk_.out(), "");
+    }
+
+    xtest::Xvfb xvfb_;
+    ZykProcess zyk_;
+    unsigned long window_ = 0;
+};
+
+// ---- The picture -----------------------------------------------------------
+
+struct DrawingCase {
+    const char* name;
+    Environment env;
+};
+
+void PrintTo(const DrawingCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowPicture : public WindowRun, public ::testing::WithParamInterface<DrawingCase> {};
+
+// The window opens at the largest multiple of 320x240 within 90% of the
+// 1920x1080 screen, shows the emblem and the scroller sharp at 4:3, keeps
+// them 4:3 with bars when resized to other shapes, and a key ends the run.
+TEST_P(WindowPicture, ShowsTheIntroSharpAtFourThirds) {
+    ASSERT_NO_FATAL_FAILURE(StartZyk(GetParam().env));
+    AwaitPicture(
+        [](const Picture& shot) {
+            if (shot.width != 1280 || shot.height != 960)
+                return "window is " + std::to_string(shot.width) + "x" + std::to_string(shot.height) + ", not 1280x960";
+            return CheckPicture(shot);
+        },
+        "the picture at 1280x960");
+    for (const auto& size : {std::make_pair(1600, 900), std::make_pair(1200, 1000), std::make_pair(500, 420)}) {
+        SCOPED_TRACE(std::to_string(size.first) + "x" + std::to_string(size.second));
+        Xdotool({"windowsize", std::to_string(window_), std::to_string(size.first), std::to_string(size.second)});
+        AwaitPicture(
+            [size](const Picture& shot) {
+                if (shot.width != size.first || shot.height != size.second) return std::string("not resized yet");
+                return CheckPicture(shot);
+            },
+            "the picture after resizing");
+    }
+    PressKeys("Escape");
+    ExpectEnd(0, "made by ZYK");
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawing, WindowPicture,
+                         ::testing::Values(DrawingCase{"AsChosen", {}},  // our scaler on Xvfb's software OpenGL
+                                           DrawingCase{"OpenGl", {"SDL_RENDER_DRIVER=opengl"}},
+                                           DrawingCase{"OpenGlEs", {"SDL_RENDER_DRIVER=opengles2"}}),
+                         [](const ::testing::TestParamInfo<DrawingCase>& info) { return std::string(info.param.name); });
+
+// ---- How a run ends --------------------------------------------------------
+
+enum class Ending { kKeys, kSignal, kCloseBox };
+
+struct EndingCase {
+    const char* name;
+    Ending ending;
+    const char* keys;  // for kKeys
+    int signal;        // for kSignal
+    int code;
+    const char* terminal_line;
+};
+
+void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowEnding : public WindowRun, public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(WindowEnding, GivesTheExitCodeAndTheLineOnTheTerminal) {
+    const EndingCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartZyk());
+    switch (c.ending) {
+    case Ending::kKeys:
+        PressKeys(c.keys);
+        break;
+    case Ending::kSignal:
+        ASSERT_EQ(kill(zyk_.pid(), c.signal), 0);
+        break;
+    case Ending::kCloseBox: {
+        std::string error;
+        ASSERT_TRUE(xtest::SendDeleteWindow(display(), window_, &error)) << error;
+        break;
+    }
+    }
+    ExpectEnd(c.code, c.terminal_line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, WindowEnding,
+    ::testing::Values(EndingCase{"Esc", Ending::kKeys, "Escape", 0, 0, "made by ZYK"},
+                      EndingCase{"Space", Ending::kKeys, "space", 0, 0, "made by ZYK"},
+                      EndingCase{"CtrlCIsAKeystroke", Ending::kKeys, "ctrl+c", 0, 0, "made by ZYK"},
+                      EndingCase{"F12", Ending::kKeys, "F12", 0, 0, "made by ZYK"},
+                      EndingCase{"CtrlPause", Ending::kKeys, "ctrl+Pause", 0, 255, "^C"},
+                      EndingCase{"Sigint", Ending::kSignal, nullptr, SIGINT, 255, "^C"},
+                      EndingCase{"Sigterm", Ending::kSignal, nullptr, SIGTERM, 255, "^C"},
+                      EndingCase{"CloseBox", Ending::kCloseBox, nullptr, 0, 0, "made by ZYK"}),
+    [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
+
+// ---- Full screen -------------------------------------------------------------
+
+// Alt+Enter asks for full screen (a window manager's job; the fixture plays
+// that part) and back, as DOSBox does, and is no keystroke: the run goes on.
+TEST_F(WindowRun, AltEnterTogglesFullScreenAndIsNoKeystroke) {
+    xtest::FullScreenManager manager;
+    std::string error;
+    ASSERT_TRUE(manager.Start(display(), &error)) << error;
+    ASSERT_NO_FATAL_FAILURE(StartZyk());
+    PressKeys("alt+Return");
+    AwaitWindowSize(1920, 1080);
+    AwaitPicture(
+        [](const Picture& shot) {
+            if (shot.width != 1920 || shot.height != 1080) return std::string("not full screen yet");
+            return CheckPicture(shot);
+        },
+        "the full-screen picture");
+    ASSERT_TRUE(zyk_.Running()) << "Alt+Enter ended the run";
+    PressKeys("alt+Return");
+    AwaitWindowSize(1280, 960);
+    EXPECT_EQ(manager.answered(), 2);
+    ASSERT_TRUE(zyk_.Running()) << "Alt+Enter ended the run";
+    PressKeys("Escape");
+    ExpectEnd(0, "made by ZYK");
+}
+
+// ---- No display ------------------------------------------------------------
+
+struct NoDisplayCase {
+    const char* name;
+    const char* display;  // nullptr: unset
+};
+
+void PrintTo(const NoDisplayCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowWithoutDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
+
+int caught_signals = 0;
+void CountSignal(int) { ++caught_signals; }
+
+// RunInWindow gives up with a one-line reason and leaves everything as it
+// was: no SDL, the signal handlers untouched, no run.
+TEST_P(WindowWithoutDisplay, RunInWindowReturnsFalseWithAReason) {
+    const NoDisplayCase& c = GetParam();
+    caught_signals = 0;
+    char runtime[] = "/tmp/zyk-no-wayland-XXXXXX";
+    ASSERT_NE(mkdtemp(runtime), nullptr);
+    // No X server, no Wayland compositor (not even the default wayland-0 socket).
+    if (c.display) setenv("DISPLAY", c.display, 1);
+    else unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    setenv("XDG_RUNTIME_DIR", runtime, 1);
+
+    struct sigaction ours = {}, before_int, before_term, after_int, after_term;
+    ours.sa_handler = CountSignal;
+    sigemptyset(&ours.sa_mask);
+    sigaction(SIGINT, &ours, &before_int);
+    sigaction(SIGTERM, &ours, &before_term);
+    host::PowerOn();
+    host::Pc().retraces = 12345;
+
+    uint8_t code = 77;
+    std::string reason;
+    EXPECT_FALSE(host::RunInWindow(&code, &reason));
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
+    EXPECT_EQ(code, 77);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u) << "SDL left initialised";
+    EXPECT_EQ(host::Pc().retraces, 12345u) << "the machine was touched";
+    sigaction(SIGINT, nullptr, &after_int);
+    sigaction(SIGTERM, nullptr, &after_term);
+    EXPECT_EQ(after_int.sa_handler, CountSignal);
+    EXPECT_EQ(after_term.sa_handler, CountSignal);
+    raise(SIGINT);
+    EXPECT_EQ(caught_signals, 1) << "SIGINT no longer reaches the handler it had";
+
+    sigaction(SIGINT, &before_int, nullptr);
+    sigaction(SIGTERM, &before_term, nullptr);
+    rmdir(runtime);
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, WindowWithoutDisplay,
+                         ::testing::Values(NoDisplayCase{"DisplayUnset", nullptr},
+                                           NoDisplayCase{"NoServerAtDisplay", ":64999"}),
+                         [](const ::testing::TestParamInfo<NoDisplayCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace

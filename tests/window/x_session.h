@@ -1,0 +1,117 @@
+// What the window tests need around zyk: a private X server (Xvfb), zyk run
+// on it under a pseudo-terminal, and the X tools that find its window, press
+// keys in it, photograph it and close it.
+#ifndef ZYK_TESTS_WINDOW_X_SESSION_H
+#define ZYK_TESTS_WINDOW_X_SESSION_H
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace xtest {
+
+// Generous, for a loaded two-core machine.
+constexpr double kStartSeconds = 60;
+constexpr double kEndSeconds = 30;
+
+// Xvfb on a display number it picks itself (-displayfd), screen 0 1920x1080
+// at 24 bits. Stopped when the object goes.
+class Xvfb {
+public:
+    ~Xvfb();
+    bool Start(std::string* error);
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+    std::string log_;
+};
+
+// Environment changes: "NAME=value" sets, "NAME" alone removes.
+using Environment = std::vector<std::string>;
+
+struct CommandResult {
+    bool ran = false;      // started and ended in time
+    int exit_code = -1;    // when it exited
+    std::string out, err;
+};
+
+// Runs a command with the environment changed, waits for it (killing it
+// after timeout_s) and gives what it printed.
+CommandResult RunCommand(const std::vector<std::string>& argv, const Environment& env, double timeout_s = kEndSeconds);
+
+// zyk running, its controlling terminal a pseudo-terminal whose output the
+// test reads (that is where the exit line goes), standard output and
+// standard error separate pipes.
+class ZykProcess {
+public:
+    ~ZykProcess();
+    bool Start(const Environment& env, std::string* error);
+    pid_t pid() const { return pid_; }
+    bool Running();
+    // Waits for zyk to end: its exit code, or -1 if it did not exit in time
+    // (it is killed) or ended by a signal (described in *how).
+    int Wait(double timeout_s, std::string* how);
+    // After Wait.
+    const std::string& terminal() const { return terminal_; }
+    const std::string& out() const { return out_; }
+    const std::string& err() const { return err_; }
+
+private:
+    void Reap(int status);
+    void JoinReaders();
+    pid_t pid_ = -1;
+    int status_ = 0;
+    bool reaped_ = false;
+    std::string terminal_, out_, err_;
+    std::vector<std::thread> readers_;
+};
+
+// The visible window named exactly "ZYK": its id, or 0 when zyk ended first
+// or the time ran out (*why says which).
+unsigned long FindZykWindow(const std::string& display, ZykProcess* zyk, double timeout_s, std::string* why);
+
+// An RGB picture of a window as the X server has it.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    const uint8_t* At(int x, int y) const { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
+};
+bool Screenshot(const std::string& display, unsigned long window, Picture* picture, std::string* error);
+
+// xdotool with the display set; true when it succeeded.
+bool Xdotool(const std::string& display, const std::vector<std::string>& args, std::string* error);
+
+// What a window manager sends when the user clicks a window's close box:
+// a WM_PROTOCOLS client message with WM_DELETE_WINDOW.
+bool SendDeleteWindow(const std::string& display, unsigned long window, std::string* error);
+
+// The window's size as the X server has it.
+bool WindowSize(const std::string& display, unsigned long window, int* width, int* height, std::string* error);
+
+// Answers _NET_WM_STATE full-screen requests as a window manager does,
+// there being none on Xvfb: a request to make a window full screen makes
+// it the screen's size at 0,0; a request to end it gives it back its size
+// and place.
+class FullScreenManager {
+public:
+    FullScreenManager();
+    ~FullScreenManager();
+    bool Start(const std::string& display, std::string* error);
+    // How many requests it has answered so far.
+    int answered() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+    std::thread thread_;
+};
+
+}  // namespace xtest
+
+#endif

@@ -40,23 +40,49 @@ volatile sig_atomic_t terminal_taken = 0;
 int taken_output = -1;
 struct termios taken_settings;
 volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t continued = 0;
 
 constexpr int kFatalSignals[] = {SIGHUP, SIGQUIT, SIGILL, SIGABRT, SIGBUS, SIGFPE, SIGSEGV};
 constexpr int kFatalCount = int(sizeof kFatalSignals / sizeof kFatalSignals[0]);
 struct sigaction previous_fatal[kFatalCount];
-struct sigaction previous_winch;
+struct sigaction previous_winch, previous_stop, previous_continue;
 
 void OnResize(int) { resized = 1; }
+void OnContinue(int) { continued = 1; }
+
+void GiveBackNow() {
+    if (!terminal_taken) return;
+    ssize_t written = write(taken_output, kLeave, sizeof kLeave - 1);
+    (void)written;
+    tcsetattr(kInput, TCSANOW, &taken_settings);
+}
+
+// Stopped from outside (kill -TSTP; the keyboard's Ctrl+Z is a keystroke):
+// the terminal goes back as it was while stopped, and is taken again, and
+// redrawn, when the run goes on.
+void OnStop(int number) {
+    const int saved_errno = errno;
+    GiveBackNow();
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(number, &action, nullptr);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, number);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    raise(number);  // stops here until SIGCONT
+    action.sa_handler = OnStop;
+    sigaction(number, &action, nullptr);
+    continued = 1;
+    errno = saved_errno;
+}
 
 // Only async-signal-safe calls: the terminal back as it was, then the
 // signal's own default action.
 void OnFatalSignal(int number) {
-    if (terminal_taken) {
-        ssize_t written = write(taken_output, kLeave, sizeof kLeave - 1);
-        (void)written;
-        tcsetattr(kInput, TCSANOW, &taken_settings);
-        terminal_taken = 0;
-    }
+    GiveBackNow();
+    terminal_taken = 0;
     signal(number, SIG_DFL);
     raise(number);
 }
@@ -83,6 +109,7 @@ public:
 
 private:
     void TakeTerminal();
+    void EnterPicture();
     void GiveBack();
     void OnRetrace();
     void OnWaitForKey();
@@ -101,6 +128,7 @@ private:
     const int output_;
     const bool nonblocking_;
     const struct termios settings_;
+    struct termios raw_;
     TerminalPainter painter_;
     TerminalKeyDecoder keys_;
     std::vector<Keystroke> decoded_;
@@ -135,6 +163,11 @@ void TerminalRun::TakeTerminal() {
     action.sa_handler = OnResize;
     sigemptyset(&action.sa_mask);
     sigaction(SIGWINCH, &action, &previous_winch);
+    continued = 0;
+    action.sa_handler = OnContinue;
+    sigaction(SIGCONT, &action, &previous_continue);
+    action.sa_handler = OnStop;
+    sigaction(SIGTSTP, &action, &previous_stop);
 
     taken_output = output_;
     taken_settings = settings_;
@@ -146,12 +179,17 @@ void TerminalRun::TakeTerminal() {
 
     // Raw: no echo, no line editing, no signals from keys (Ctrl+C is a
     // keystroke as on the PC), no output processing; reads never wait.
-    struct termios raw = settings_;
-    cfmakeraw(&raw);
-    raw.c_cc[VMIN] = 0;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(kInput, TCSANOW, &raw);
+    raw_ = settings_;
+    cfmakeraw(&raw_);
+    raw_.c_cc[VMIN] = 0;
+    raw_.c_cc[VTIME] = 0;
+    EnterPicture();
+}
 
+// Raw mode, the alternate screen without a cursor, and a picture to be
+// drawn whole.
+void TerminalRun::EnterPicture() {
+    tcsetattr(kInput, TCSANOW, &raw_);
     Write(kEnter, sizeof kEnter - 1);
     painter_.Reset(SizeOf(output_));
 }
@@ -173,6 +211,8 @@ void TerminalRun::GiveBack() {
     terminal_taken = 0;
     for (int k = 0; k < kFatalCount; ++k) sigaction(kFatalSignals[k], &previous_fatal[k], nullptr);
     sigaction(SIGWINCH, &previous_winch, nullptr);
+    sigaction(SIGTSTP, &previous_stop, nullptr);
+    sigaction(SIGCONT, &previous_continue, nullptr);
     RestoreBreakSignals();
     sigset_t unblock;
     sigemptyset(&unblock);
@@ -291,6 +331,11 @@ void TerminalRun::Deliver() {
 }
 
 void TerminalRun::DrawPicture() {
+    if (continued) {
+        continued = 0;
+        resized = 0;
+        EnterPicture();
+    }
     if (resized) {
         resized = 0;
         painter_.Reset(SizeOf(output_));
@@ -330,6 +375,13 @@ void TerminalRun::Write(const char* data, size_t size) {
 }
 
 void TerminalRun::Drain() {
+    if (continued) {
+        // Stopped and going on: the screen is drawn anew, what was left of
+        // the last picture would only land on the normal screen.
+        pending_.clear();
+        pending_from_ = 0;
+        return;
+    }
     while (pending_from_ < pending_.size()) {
         const ssize_t n = write(output_, pending_.data() + pending_from_, pending_.size() - pending_from_);
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;

@@ -2,6 +2,8 @@
 // bytes as a terminal takes them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -251,8 +253,8 @@ private:
             const int row = number(0, 1) - 1, column = number(1, 1) - 1;
             EXPECT_TRUE(row >= 0 && row < rows_ && column >= 0 && column < columns_)
                 << "cursor to " << row << "," << column << " off a " << columns_ << "x" << rows_ << " screen";
-            row_ = row;
-            column_ = column;
+            row_ = std::max(0, std::min(row, rows_ - 1));
+            column_ = std::max(0, std::min(column, columns_ - 1));
             wrap_pending_ = false;
             break;
         }
@@ -260,7 +262,7 @@ private:
             const int count = number(0, 1);
             EXPECT_LT(column_ + count, columns_) << "cursor forward off the screen";
             EXPECT_FALSE(wrap_pending_) << "cursor forward from past the last column";
-            column_ += count;
+            column_ = std::min(column_ + count, columns_ - 1);  // as a terminal stops at the edge
             wrap_pending_ = false;
             break;
         }

@@ -127,6 +127,9 @@ bool ShowsTheWholePicture(const Screen& s) {
     return emblem >= 100 && scroller >= 3 && emblem + scroller == s.AllDots();
 }
 
+// A pane that runs an interactive bash, for what needs a job-control shell.
+struct InteractiveShell {};
+
 class TmuxPane {
 public:
     // Starts a pane of the given size running zyk --terminal through a
@@ -134,14 +137,11 @@ public:
     // process id and its exit code in files, and then stays, so that the
     // pane can be looked at after zyk has ended.
     TmuxPane(int columns, int rows, const char* colorterm) {
-        static std::atomic<int> count{0};
-        socket_ = "zyk-terminal-test-" + std::to_string(getpid()) + "-" + std::to_string(count++);
-        char dir[] = "/tmp/zyk-terminal-test-XXXXXX";
-        if (!mkdtemp(dir)) return;
-        dir_ = dir;
+        if (!MakeDirectory()) return;
         std::ofstream script(dir_ + "/run.sh");
         script << "cd '" << dir_ << "' || exit 1\n"
                << (colorterm ? "export COLORTERM=" + std::string(colorterm) : std::string("unset COLORTERM")) << "\n"
+               << "ulimit -c 0\n"
                << "stty -g > stty.before\n"
                << "sh -c 'echo $$ > pid.tmp && mv pid.tmp pid && exec \"$0\" --terminal' '" << ZYK_BINARY << "'\n"
                << "code=$?\n"
@@ -149,10 +149,12 @@ public:
                << "echo $code > exit.tmp && mv exit.tmp exit\n"
                << "exec sleep 100000\n";
         script.close();
-        const CommandResult started = Tmux({"new-session", "-d", "-x", std::to_string(columns), "-y",
-                                            std::to_string(rows), "sh " + dir_ + "/run.sh"});
-        started_ = started.status == 0;
-        if (!started_) ADD_FAILURE() << "tmux did not start: " << started.err;
+        Start(columns, rows, "sh " + dir_ + "/run.sh");
+    }
+
+    TmuxPane(int columns, int rows, InteractiveShell) {
+        if (!MakeDirectory()) return;
+        Start(columns, rows, "cd '" + dir_ + "' && exec env PS1='$ ' HISTFILE=/dev/null bash --norc --noprofile -i");
     }
 
     ~TmuxPane() {
@@ -161,6 +163,13 @@ public:
     }
 
     bool started() const { return started_; }
+    const std::string& dir() const { return dir_; }
+
+    // Types a line into the pane, as a person would.
+    void Type(const std::string& line) const {
+        ASSERT_EQ(Tmux({"send-keys", "-l", line}).status, 0);
+        ASSERT_EQ(Tmux({"send-keys", "Enter"}).status, 0);
+    }
 
     CommandResult Tmux(const std::vector<std::string>& arguments) const {
         std::vector<std::string> argv = {ZYK_TMUX, "-u", "-L", socket_, "-f", "/dev/null"};
@@ -223,6 +232,25 @@ public:
     }
 
 private:
+    bool MakeDirectory() {
+        static std::atomic<int> count{0};
+        socket_ = "zyk-terminal-test-" + std::to_string(getpid()) + "-" + std::to_string(count++);
+        char dir[] = "/tmp/zyk-terminal-test-XXXXXX";
+        if (!mkdtemp(dir)) {
+            ADD_FAILURE() << "no temporary directory";
+            return false;
+        }
+        dir_ = dir;
+        return true;
+    }
+
+    void Start(int columns, int rows, const std::string& command) {
+        const CommandResult started =
+            Tmux({"new-session", "-d", "-x", std::to_string(columns), "-y", std::to_string(rows), command});
+        started_ = started.status == 0;
+        if (!started_) ADD_FAILURE() << "tmux did not start: " << started.err;
+    }
+
     std::string socket_, dir_;
     bool started_ = false;
 };
@@ -290,6 +318,79 @@ INSTANTIATE_TEST_SUITE_P(Pane, Endings, testing::ValuesIn(kEndings), [](const te
     for (const char* p = info.param.name; *p; ++p) name += *p == ' ' ? '_' : *p;
     return name;
 });
+
+// ---- Signals that end or stop it otherwise -------------------------------------
+
+// What the pane looks like once zyk has let go of it: the normal screen, the
+// cursor shown, the terminal's settings as they were.
+void ExpectTerminalGivenBack(const TmuxPane& pane) {
+    Screen screen;
+    EXPECT_TRUE(pane.WaitForScreen([](const Screen& s) { return s.AllDots() == 0; }, &screen))
+        << "the pane shows:\n" << screen.text;
+    EXPECT_EQ(pane.Display("#{alternate_on} #{cursor_flag}"), "0 1") << "off the alternate screen, cursor shown";
+    std::string before, after;
+    ASSERT_TRUE(pane.WaitForFile("stty.before", &before));
+    ASSERT_TRUE(pane.WaitForFile("stty.after", &after));
+    EXPECT_EQ(after, before) << "the terminal's settings as they were";
+}
+
+class FatalSignals : public testing::TestWithParam<int> {};
+
+TEST_P(FatalSignals, StillGiveTheTerminalBack) {
+    const int number = GetParam();
+    TmuxPane pane(80, 25, "truecolor");
+    ASSERT_TRUE(pane.started());
+    Screen screen;
+    ASSERT_TRUE(pane.WaitForScreen(ShowsTheWholePicture, &screen)) << "the pane shows:\n" << screen.text;
+    const pid_t zyk = pane.ZykPid();
+    ASSERT_GT(zyk, 0);
+    ASSERT_EQ(kill(zyk, number), 0);
+    EXPECT_EQ(pane.ExitCode(), 128 + number) << "killed by the signal itself";
+    ExpectTerminalGivenBack(pane);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pane, FatalSignals, testing::Values(SIGHUP, SIGQUIT, SIGABRT, SIGSEGV),
+                         [](const testing::TestParamInfo<int>& info) {
+                             switch (info.param) {
+                             case SIGHUP: return std::string("HUP");
+                             case SIGQUIT: return std::string("QUIT");
+                             case SIGABRT: return std::string("ABRT");
+                             case SIGSEGV: return std::string("SEGV");
+                             default: return std::to_string(info.param);
+                             }
+                         });
+
+// Under a job-control shell, as a person runs it: stopped from outside (the
+// keyboard's Ctrl+Z is a keystroke), it gives the terminal back; brought back
+// with fg, it takes the terminal again and draws the whole picture.
+TEST(StopAndContinue, GivesTheTerminalBackWhileStoppedAndTakesItAgain) {
+    TmuxPane pane(80, 25, InteractiveShell{});
+    ASSERT_TRUE(pane.started());
+    Screen screen;
+    auto prompt = [](const Screen& s) { return s.LinesReading("$") > 0; };
+    ASSERT_TRUE(pane.WaitForScreen(prompt, &screen)) << "the pane shows:\n" << screen.text;
+    pane.Type("stty -g > stty.before; unset COLORTERM; sh -c 'echo $$ > pid.tmp && mv pid.tmp pid && exec \"$0\" "
+              "--terminal' '" ZYK_BINARY "'");
+    ASSERT_TRUE(pane.WaitForScreen(ShowsTheWholePicture, &screen)) << "the pane shows:\n" << screen.text;
+    const pid_t zyk = pane.ZykPid();
+    ASSERT_GT(zyk, 0);
+
+    ASSERT_EQ(kill(zyk, SIGTSTP), 0);
+    auto stopped = [](const Screen& s) { return s.AllDots() == 0 && s.text.find("Stopped") != std::string::npos; };
+    ASSERT_TRUE(pane.WaitForScreen(stopped, &screen)) << "stopped, the pane shows:\n" << screen.text;
+    EXPECT_EQ(pane.Display("#{alternate_on} #{cursor_flag}"), "0 1");
+
+    pane.Type("fg");
+    ASSERT_TRUE(pane.WaitForScreen(ShowsTheWholePicture, &screen)) << "going on, the pane shows:\n" << screen.text;
+    EXPECT_EQ(pane.Display("#{alternate_on} #{cursor_flag}"), "1 0");
+
+    ASSERT_EQ(pane.Tmux({"send-keys", "q"}).status, 0);
+    ASSERT_TRUE(pane.WaitForScreen([](const Screen& s) { return s.LinesReading("made by ZYK") == 1; }, &screen))
+        << "the pane shows:\n" << screen.text;
+    pane.Type("echo $? > exit.tmp; stty -g > stty.after; mv exit.tmp exit");
+    EXPECT_EQ(pane.ExitCode(), 0);
+    ExpectTerminalGivenBack(pane);
+}
 
 // ---- Smaller panes and resizes -------------------------------------------------
 

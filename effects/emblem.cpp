@@ -11,9 +11,20 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr uint8_t kMaxShift = 12;
+constexpr uint8_t kHighestCell = 6;
 constexpr uint16_t kLeft = 89;
 constexpr uint16_t kTop = 10;
 constexpr uint16_t kLineBytes = 320;
+
+// What one frame stores, worked out per row and per column so that the
+// 4096 dots need no arithmetic of their own: cell (i, j) lands at
+// RowOffset[i] + ColumnOffset[j] in ShadeTable[RowShade[i] + ColumnShade[j]]
+// [cell value], which is the cell value times (a + b + 1).
+PROGRAM_STATE uint16_t RowOffset[64];
+PROGRAM_STATE uint8_t RowShade[64];
+PROGRAM_STATE uint16_t ColumnOffset[64];
+PROGRAM_STATE uint8_t ColumnShade[64];
+PROGRAM_STATE uint8_t ShadeTable[2 * kMaxShift + 2][256];
 
 }  // namespace
 
@@ -25,19 +36,22 @@ void InitWaveTables() {
     }
     for (uint8_t i = 0; i < 64; ++i) RowPhase[i] = uint8_t(5 * i);
     for (uint8_t j = 0; j < 64; ++j) ColumnPhase[j] = uint8_t(4 * j);
+    for (uint8_t shade = 0; shade <= 2 * kMaxShift + 1; ++shade)
+        for (uint8_t value = 0; value <= kHighestCell; ++value) ShadeTable[shade][value] = uint8_t(value * shade);
 }
 
 void DrawEmblemFrame() {
-    for (uint8_t j = 0; j < 64; ++j) ColumnPhase[j] = uint8_t(ColumnPhase[j] + 2);
-    for (uint8_t i = 0; i < 64; ++i) RowPhase[i] = uint8_t(RowPhase[i] + 3);
-    const uint8_t* cell = EmblemBitmap;
-    for (uint8_t i = 0; i < 64; ++i) {
-        uint8_t a = WaveTable[RowPhase[i]];
-        for (uint8_t j = 0; j < 64; ++j) {
-            uint8_t b = WaveTable[ColumnPhase[j]];
-            uint16_t x = kLeft + 2 * (j + a);
-            uint16_t y = kTop + 2 * (i + b);
-            StoreFramebuffer(uint16_t(y * kLineBytes + x), uint8_t(*cell++ * (a + b + 1)));
-        }
+    for (uint8_t j = 0; j < 64; ++j) {
+        ColumnPhase[j] = uint8_t(ColumnPhase[j] + 2);
+        const uint8_t b = WaveTable[ColumnPhase[j]];
+        ColumnShade[j] = b;
+        ColumnOffset[j] = uint16_t(2 * b * kLineBytes + 2 * j);
     }
+    for (uint8_t i = 0; i < 64; ++i) {
+        RowPhase[i] = uint8_t(RowPhase[i] + 3);
+        const uint8_t a = WaveTable[RowPhase[i]];
+        RowShade[i] = uint8_t(a + 1);
+        RowOffset[i] = uint16_t((kTop + 2 * i) * kLineBytes + kLeft + 2 * a);
+    }
+    StoreDotLattice(DotLattice{EmblemBitmap, RowOffset, RowShade, ColumnOffset, ColumnShade, ShadeTable});
 }

@@ -49,6 +49,22 @@ void StoreFramebuffer(uint16_t offset, uint8_t value);
 void MoveFramebuffer(uint16_t to, uint16_t from, uint16_t count);
 uint8_t ReadRomFont(uint16_t offset);                // offset from F000:FA6E
 
+// A whole 64x64 lattice of dots in one call, because a call per dot is more
+// than a 386 can afford 70 times a second. For each row r from the top, and
+// within it each column c from the left, one single-byte store:
+//   Framebuffer[row_offset[r] + column_offset[c]] =
+//       shades[row_shade[r] + column_shade[c]][cells[64 * r + c]]
+// Later stores to the same byte replace earlier ones.
+struct DotLattice {
+    const uint8_t* cells;
+    const uint16_t* row_offset;
+    const uint8_t* row_shade;
+    const uint16_t* column_offset;
+    const uint8_t* column_shade;
+    const uint8_t (*shades)[256];
+};
+void StoreDotLattice(const DotLattice& lattice);
+
 // ---- Keyboard BIOS (INT 16h) -----------------------------------------------
 bool KeyWaiting();                                   // 01h: never waits, the key stays queued
 uint16_t ReadKeystroke();                            // 00h: scan code high, character low

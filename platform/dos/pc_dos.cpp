@@ -69,19 +69,26 @@ void WaitForRetrace() {
 void StoreFramebuffer(uint16_t offset, uint8_t value) { FarStoreByte(kGraphicsSegment, offset, value); }
 
 void MoveFramebuffer(uint16_t to, uint16_t from, uint16_t count) {
-    uint32_t destination = to, source = from, left = count;
-    // rep movsb, direction flag clear: upwards, one byte after the other, so
-    // an overlapping move from above reads each byte before it is written.
+    // rep movs, direction flag clear: upwards. Moving four bytes a step
+    // gives the same bytes as moving one after the other, in a quarter of
+    // the steps, unless the source lies less than four bytes below the
+    // destination: only then would a step read a byte it has itself to
+    // write first.
+    const bool in_fours = from >= to || to - from >= 4;
+    uint32_t destination = to, source = from, fours = in_fours ? count / 4 : 0;
+    const uint32_t ones = count - 4 * fours;
     asm volatile(
         "pushw %%ds\n\t"
         "pushw %%es\n\t"
-        "movw %w3, %%ds\n\t"
-        "movw %w3, %%es\n\t"
+        "movw %w4, %%ds\n\t"
+        "movw %w4, %%es\n\t"
+        "rep movsl\n\t"
+        "movl %3, %%ecx\n\t"
         "rep movsb\n\t"
         "popw %%es\n\t"
         "popw %%ds"
-        : "+D"(destination), "+S"(source), "+c"(left)
-        : "r"(kGraphicsSegment)
+        : "+D"(destination), "+S"(source), "+c"(fours)
+        : "r"(ones), "r"(kGraphicsSegment)
         : "memory");
 }
 

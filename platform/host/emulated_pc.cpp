@@ -280,3 +280,10 @@ void EndProcess(uint8_t code) {
 FarAddress BreakKeyHandler() { return host::kProgramBreakHandler; }
 
 double Sine(double radians) { return std::sin(radians); }
+
+void StoreDotLattice(const DotLattice& lattice) {
+    for (int r = 0; r < 64; ++r)
+        for (int c = 0; c < 64; ++c)
+            StoreFramebuffer(uint16_t(lattice.row_offset[r] + lattice.column_offset[c]),
+                             lattice.shades[lattice.row_shade[r] + lattice.column_shade[c]][lattice.cells[64 * r + c]]);
+}

@@ -52,27 +52,32 @@ struct Png {
     std::vector<png_color> palette;
 };
 
-Png ReadPng(const std::string& path) {
-    Png png;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return png;
+bool Decode(FILE* file, Png* png) {
     png_structp reader = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(reader);
     if (setjmp(png_jmpbuf(reader))) {
         png_destroy_read_struct(&reader, &info, nullptr);
-        std::fclose(file);
-        return Png{};
+        return false;
     }
     png_init_io(reader, file);
     png_read_info(reader, info);
-    png_get_IHDR(reader, info, &png.width, &png.height, &png.bit_depth, &png.colour_type, nullptr, nullptr, nullptr);
+    png_get_IHDR(reader, info, &png->width, &png->height, &png->bit_depth, &png->colour_type, nullptr, nullptr,
+                 nullptr);
     png_colorp colours = nullptr;
     int count = 0;
     png_get_PLTE(reader, info, &colours, &count);
-    png.palette.assign(colours, colours + count);
-    png.pixels.resize(size_t(png.width) * png.height);
-    for (png_uint_32 y = 0; y < png.height; ++y) png_read_row(reader, png.pixels.data() + y * png.width, nullptr);
+    png->palette.assign(colours, colours + count);
+    png->pixels.resize(size_t(png->width) * png->height);
+    for (png_uint_32 y = 0; y < png->height; ++y) png_read_row(reader, png->pixels.data() + y * png->width, nullptr);
     png_destroy_read_struct(&reader, &info, nullptr);
+    return true;
+}
+
+Png ReadPng(const std::string& path) {
+    Png png;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return png;
+    if (!Decode(file, &png)) png = Png{};
     std::fclose(file);
     return png;
 }

@@ -301,6 +301,8 @@ namespace {
 constexpr char kTitle[] = "ZYK";
 constexpr int kWaitForKeySliceMs = 100;
 
+bool NonEmpty(const char* text) { return text && *text; }
+
 bool ContainsIgnoringCase(std::string text, const char* word) {
     for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
     return text.find(word) != std::string::npos;
@@ -322,12 +324,6 @@ bool SoftwareOpenGl(std::string* name) {
     return false;
 }
 
-struct Stats {
-    std::chrono::steady_clock::time_point last_present;
-    uint64_t presents = 0, late_frames = 0;
-    double longest_gap_ms = 0;
-};
-
 // The window and how it draws: through an SDL renderer (the GPU) or, where
 // the GPU would be a software one, through our scaler into the window's
 // surface.
@@ -338,11 +334,25 @@ public:
     bool Open(std::string* reason) {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM are the break key's
         SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");        // the pacer keeps the VGA's time
-        // A window needs a desktop; the console and the framebuffer are the
-        // terminal display's. SDL_VIDEODRIVER still chooses when it is set.
-        if (!std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+        // A window needs a desktop, X11 or Wayland, as the session names it;
+        // the console and its framebuffer are the terminal display's.
+        // SDL_VIDEODRIVER still chooses when it is set.
+        std::string tried;
+        if (const char* chosen = std::getenv("SDL_VIDEODRIVER")) {
+            tried = std::string("SDL_VIDEODRIVER=") + chosen;
+        } else {
+            std::string drivers;
+            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+                const char* value = std::getenv(name);
+                if (!NonEmpty(value)) continue;
+                drivers += std::string(drivers.empty() ? "" : ",") + (name[0] == 'D' ? "x11" : "wayland");
+                tried += std::string(tried.empty() ? "" : ", ") + name + "=" + value;
+            }
+            if (drivers.empty()) return Fail("neither DISPLAY nor WAYLAND_DISPLAY is set", reason);
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+        }
         if (SDL_Init(SDL_INIT_VIDEO) != 0)
-            return Fail(std::string("no X11 or Wayland display (") + SDL_GetError() + ")", reason);
+            return Fail("cannot open the display (" + tried + "): " + SDL_GetError(), reason);
 
         SDL_Rect usable;
         if (SDL_GetDisplayUsableBounds(0, &usable) != 0 && SDL_GetDisplayBounds(0, &usable) != 0)
@@ -642,18 +652,45 @@ private:
     bool needs_redraw_ = false;
 };
 
-// ZYK_STATS=path: how the run kept time, for bench/window_pacing.sh.
-void WriteStats(const char* path, const Stats& stats, double seconds, const Window& window, int w, int h) {
-    FILE* file = std::fopen(path, "w");
-    if (!file) return;
-    std::fprintf(file,
-                 "retraces %llu\nseconds %.6f\nframe_rate %.4f\npresents %llu\nlate_frames %llu\n"
-                 "longest_gap_ms %.3f\ndrawing %s\nwindow %dx%d\n",
-                 (unsigned long long)Pc().retraces, seconds, seconds > 0 ? double(Pc().retraces) / seconds : 0.0,
-                 (unsigned long long)stats.presents, (unsigned long long)stats.late_frames, stats.longest_gap_ms,
-                 window.drawing().c_str(), w, h);
-    std::fclose(file);
-}
+// How the run kept time, written to the file ZYK_STATS names (for
+// bench/window_pacing.sh): the frames presented, those more than a frame
+// late, the longest gap between two, and the rate from the frame one
+// second in (when start-up costs are over) to the last.
+class PacingRecord {
+public:
+    void Presented(bool late) {
+        const auto now = std::chrono::steady_clock::now();
+        if (presents_)
+            longest_gap_ms_ =
+                std::max(longest_gap_ms_, std::chrono::duration<double, std::milli>(now - last_).count());
+        ++presents_;
+        late_frames_ += late;
+        if (presents_ <= kSettledFrame) {
+            settled_ = now;
+            settled_presents_ = presents_;
+        }
+        last_ = now;
+    }
+
+    void Write(const char* path, double seconds, const std::string& drawing, int w, int h) const {
+        FILE* file = std::fopen(path, "w");
+        if (!file) return;
+        const double span = std::chrono::duration<double>(last_ - settled_).count();
+        const double rate = span > 0 ? double(presents_ - settled_presents_) / span : 0.0;
+        std::fprintf(file,
+                     "retraces %llu\nseconds %.6f\npresents %llu\npresented_rate %.4f\nlate_frames %llu\n"
+                     "longest_gap_ms %.3f\ndrawing %s\nwindow %dx%d\n",
+                     (unsigned long long)Pc().retraces, seconds, (unsigned long long)presents_, rate,
+                     (unsigned long long)late_frames_, longest_gap_ms_, drawing.c_str(), w, h);
+        std::fclose(file);
+    }
+
+private:
+    static constexpr uint64_t kSettledFrame = 71;
+    std::chrono::steady_clock::time_point settled_, last_;
+    uint64_t presents_ = 0, settled_presents_ = 0, late_frames_ = 0;
+    double longest_gap_ms_ = 0;
+};
 
 }  // namespace
 
@@ -664,16 +701,12 @@ bool RunInWindow(uint8_t* exit_code, std::string* reason) {
     PowerOn(LocalTimeOfDay());
     Machine& pc = Pc();
     RetracePacer pacer;
-    Stats stats;
+    PacingRecord record;
     pc.on_event = [&](Event event) {
         if (event != Event::kRetrace) return;
-        if (pacer.WaitFor(pc.retraces) >= 1) ++stats.late_frames;
+        const bool late = pacer.WaitFor(pc.retraces) >= 1;
         window.Present(CaptureScreen());
-        const auto now = std::chrono::steady_clock::now();
-        if (stats.presents++)
-            stats.longest_gap_ms = std::max(
-                stats.longest_gap_ms, std::chrono::duration<double, std::milli>(now - stats.last_present).count());
-        stats.last_present = now;
+        record.Presented(late);
         window.Pump();
         if (TakeBreakSignal()) PressCtrlBreak();
     };
@@ -694,7 +727,7 @@ bool RunInWindow(uint8_t* exit_code, std::string* reason) {
 
     int w = 0, h = 0;
     window.WindowSize(&w, &h);
-    if (const char* path = std::getenv("ZYK_STATS")) WriteStats(path, stats, seconds, window, w, h);
+    if (const char* path = std::getenv("ZYK_STATS")) record.Write(path, seconds, window.drawing(), w, h);
     window.Close();
     ShowTranscriptOnTerminal();
     return true;

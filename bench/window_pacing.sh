@@ -1,0 +1,92 @@
+#!/bin/bash
+# zyk's window on a private X server (Xvfb): the frame rate it keeps and the
+# CPU it takes, for each way it can draw. frames/s is the frames presented
+# over the time from the present one second in to the last; late, the frames that
+# came more than one frame after their retrace was due.
+#
+#   bench/window_pacing.sh [--zyk PATH] [--seconds N]
+#
+# Each run: zyk with ZYK_STATS=file (zyk writes its retrace count, the run's
+# length, the frames that came more than a frame late and the longest gap
+# between two presented frames), CPU from /proc/PID/stat (utime + stime)
+# over N seconds of wall time once the window shows, for zyk and for Xvfb;
+# then Esc ends it. Needs Xvfb and xdotool.
+set -u
+
+zyk="$(dirname "$0")/../build/zyk"
+seconds=10
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --zyk) zyk="$2"; shift 2 ;;
+    --seconds) seconds="$2"; shift 2 ;;
+    *) echo "usage: $0 [--zyk PATH] [--seconds N]" >&2; exit 2 ;;
+    esac
+done
+[ -x "$zyk" ] || { echo "no zyk at $zyk (build it first)" >&2; exit 1; }
+command -v Xvfb >/dev/null && command -v xdotool >/dev/null ||
+    { echo "needs Xvfb and xdotool (apt-get install xvfb xdotool)" >&2; exit 1; }
+
+work=$(mktemp -d /tmp/zyk-window-bench-XXXXXX)
+xvfb_pid=
+zyk_pid=
+cleanup() {
+    [ -n "$zyk_pid" ] && kill "$zyk_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display and writes its number once it accepts clients.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+for _ in $(seq 600); do
+    [ -s "$work/display" ] && break
+    sleep 0.05
+done
+[ -s "$work/display" ] || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+
+ticks=$(getconf CLK_TCK)
+cpu_ticks() {  # utime + stime of a process, in clock ticks
+    sed 's/^.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'
+}
+stat_value() { awk -v k="$1" '$1 == k { $1 = ""; sub(/^ /, ""); print }' "$2"; }
+
+printf '%-16s %8s %9s %10s %6s %8s %9s %9s  %s\n' \
+    drawing frames seconds "frames/s" late "gap ms" "zyk CPU" "Xvfb CPU" "how it drew"
+run() {
+    local label=$1 renderer=$2 stats="$work/stats.$1"
+    SDL_RENDER_DRIVER=$renderer ZYK_STATS=$stats "$zyk" </dev/null >/dev/null 2>"$work/zyk.err" &
+    zyk_pid=$!
+    local window=
+    for _ in $(seq 600); do
+        window=$(xdotool search --onlyvisible --name '^ZYK$' 2>/dev/null | head -n1)
+        [ -n "$window" ] && break
+        kill -0 "$zyk_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    [ -n "$window" ] || { echo "$label: no window" >&2; cat "$work/zyk.err" >&2; return; }
+    local t0 z0 x0 t1 z1 x1
+    t0=$(date +%s.%N); z0=$(cpu_ticks "$zyk_pid"); x0=$(cpu_ticks "$xvfb_pid")
+    sleep "$seconds"
+    t1=$(date +%s.%N); z1=$(cpu_ticks "$zyk_pid"); x1=$(cpu_ticks "$xvfb_pid")
+    xdotool windowfocus --sync "$window" key Escape
+    wait "$zyk_pid"
+    local code=$?
+    zyk_pid=
+    [ "$code" = 0 ] || echo "$label: zyk ended with $code" >&2
+    awk -v label="$label" -v r="$(stat_value retraces "$stats")" -v s="$(stat_value seconds "$stats")" -v rate="$(stat_value presented_rate "$stats")" \
+        -v late="$(stat_value late_frames "$stats")" -v gap="$(stat_value longest_gap_ms "$stats")" \
+        -v how="$(stat_value drawing "$stats")" -v t0="$t0" -v t1="$t1" \
+        -v z="$((z1 - z0))" -v x="$((x1 - x0))" -v hz="$ticks" 'BEGIN {
+            wall = t1 - t0
+            printf "%-16s %8d %9.3f %10.3f %6d %8.1f %8.1f%% %8.1f%%  %s\n",
+                label, r, s, rate, late, gap, 100 * z / hz / wall, 100 * x / hz / wall, how
+        }'
+}
+run as-chosen ""
+run sdl-opengl opengl
+echo "VGA retrace rate 70.086 Hz; CPU is per cent of one core over ${seconds} s once the window shows."

@@ -289,21 +289,32 @@ void TerminalRun::Wait(const Clock::time_point* deadline) {
         if (deadline && now >= *deadline) return;
         pollfd fds[2];
         nfds_t count = 0;
-        if (!gone_) fds[count++] = pollfd{kInput, POLLIN, 0};
-        const bool draining = !gone_ && pending_from_ < pending_.size();
-        if (draining) fds[count++] = pollfd{output_, POLLOUT, 0};
+        int input = -1, drain = -1;
+        if (!gone_) {
+            input = int(count);
+            fds[count++] = pollfd{kInput, POLLIN, 0};
+        }
+        if (!gone_ && pending_from_ < pending_.size()) {
+            drain = int(count);
+            fds[count++] = pollfd{output_, POLLOUT, 0};
+        }
         timespec timeout;
         if (deadline) timeout = TimespecOf(*deadline - now);
         const int ready = ppoll(fds, count, deadline ? &timeout : nullptr, &run_mask_);
         if (ready < 0) {
-            if (errno != EINTR) TerminalGone();
-            return;  // a signal: the caller looks at the flags
+            if (errno != EINTR) {
+                TerminalGone();
+                return;
+            }
+            // A signal: its flag is looked at once the retrace is due, or
+            // now when waiting for a key.
+            if (!deadline) return;
+            continue;
         }
-        if (ready == 0) continue;
-        if (fds[0].revents & POLLIN) ReadInput();
-        else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) TerminalGone();
-        if (draining && (fds[1].revents & (POLLOUT | POLLHUP | POLLERR | POLLNVAL))) Drain();
-        if (!deadline) return;
+        if (input >= 0 && (fds[input].revents & POLLIN)) ReadInput();
+        else if (input >= 0 && (fds[input].revents & (POLLHUP | POLLERR | POLLNVAL))) TerminalGone();
+        if (drain >= 0 && (fds[drain].revents & (POLLOUT | POLLHUP | POLLERR | POLLNVAL))) Drain();
+        if (!deadline && ready > 0) return;
     }
 }
 

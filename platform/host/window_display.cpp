@@ -332,78 +332,15 @@ public:
     ~Window() { Close(); }
 
     bool Open(std::string* reason) {
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM are the break key's
-        SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");        // the pacer keeps the VGA's time
-        // A window needs a desktop, X11 or Wayland, as the session names it;
-        // the console and its framebuffer are the terminal display's.
-        // SDL_VIDEODRIVER still chooses when it is set.
-        std::string tried;
-        if (const char* chosen = std::getenv("SDL_VIDEODRIVER")) {
-            tried = std::string("SDL_VIDEODRIVER=") + chosen;
-        } else {
-            std::string drivers;
-            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-                const char* value = std::getenv(name);
-                if (!NonEmpty(value)) continue;
-                drivers += std::string(drivers.empty() ? "" : ",") + (name[0] == 'D' ? "x11" : "wayland");
-                tried += std::string(tried.empty() ? "" : ", ") + name + "=" + value;
-            }
-            if (drivers.empty()) return Fail("neither DISPLAY nor WAYLAND_DISPLAY is set", reason);
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-        }
-        if (SDL_Init(SDL_INIT_VIDEO) != 0)
-            return Fail("cannot open the display (" + tried + "): " + SDL_GetError(), reason);
-
+        if (!StartVideo(reason)) return false;
         SDL_Rect usable;
         if (SDL_GetDisplayUsableBounds(0, &usable) != 0 && SDL_GetDisplayBounds(0, &usable) != 0)
             usable = {0, 0, 1024, 768};
+        // The largest multiple of 320x240 within 90% of the desktop.
         const int scale = std::max(1, std::min(usable.w * 9 / 10 / 320, usable.h * 9 / 10 / 240));
         width_ = 320 * scale;
         height_ = 240 * scale;
-        if (!CreateWindow(reason)) return false;
-
-        // SDL_RENDER_DRIVER chooses when it is set; "software" means our scaler.
-        const char* driver = std::getenv("SDL_RENDER_DRIVER");
-        const bool chosen = driver && *driver;
-        bool use_surface = chosen && !SDL_strcasecmp(driver, "software");
-        if (!use_surface) {
-            renderer_ = SDL_CreateRenderer(window_, -1, 0);
-            SDL_RendererInfo info;
-            if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0) {
-                drawing_ = info.name;
-                render_targets_ = info.flags & SDL_RENDERER_TARGETTEXTURE;
-                max_texture_w_ = info.max_texture_width > 0 ? info.max_texture_width : 16384;
-                max_texture_h_ = info.max_texture_height > 0 ? info.max_texture_height : 16384;
-                std::string gl;
-                const bool gl_renderer = !SDL_strncasecmp(info.name, "opengl", 6);
-                if (gl_renderer && SoftwareOpenGl(&gl)) {
-                    drawing_ += " (" + gl + ")";
-                    if (!chosen) {
-                        use_surface = true;
-                        drawing_ = "window surface (OpenGL is " + gl + ")";
-                    }
-                }
-            } else if (!chosen) {
-                use_surface = true;
-                drawing_ = std::string("window surface (no renderer: ") + SDL_GetError() + ")";
-            } else {
-                return Fail(std::string("cannot draw in a window: ") + SDL_GetError(), reason);
-            }
-        } else {
-            drawing_ = "window surface (SDL_RENDER_DRIVER=software)";
-        }
-        if (use_surface) {
-            // A fresh window with no OpenGL about it, and a plain X11 shared
-            // memory image (or the platform's own) behind its surface.
-            if (renderer_) SDL_DestroyRenderer(renderer_);
-            renderer_ = nullptr;
-            SDL_DestroyWindow(window_);
-            window_ = nullptr;
-            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-            if (!CreateWindow(reason)) return false;
-            if (!SDL_GetWindowSurface(window_))
-                return Fail(std::string("cannot draw in a window: ") + SDL_GetError(), reason);
-        }
+        if (!CreateWindow(reason) || !ChooseDrawing(reason)) return false;
         SDL_StopTextInput();  // keys are read as key presses, never through an input method
         return true;
     }
@@ -468,6 +405,79 @@ public:
     }
 
 private:
+    bool StartVideo(std::string* reason) {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM are the break key's
+        SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");        // the pacer keeps the VGA's time
+        // A window needs a desktop, X11 or Wayland, as the session names it;
+        // the console and its framebuffer are the terminal display's.
+        // SDL_VIDEODRIVER still chooses when it is set.
+        std::string tried;
+        if (const char* chosen = std::getenv("SDL_VIDEODRIVER")) {
+            tried = std::string("SDL_VIDEODRIVER=") + chosen;
+        } else {
+            std::string drivers;
+            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+                const char* value = std::getenv(name);
+                if (!NonEmpty(value)) continue;
+                drivers += std::string(drivers.empty() ? "" : ",") + (name[0] == 'D' ? "x11" : "wayland");
+                tried += std::string(tried.empty() ? "" : ", ") + name + "=" + value;
+            }
+            if (drivers.empty()) return Fail("neither DISPLAY nor WAYLAND_DISPLAY is set", reason);
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+        }
+        if (SDL_Init(SDL_INIT_VIDEO) != 0)
+            return Fail("cannot open the display (" + tried + "): " + SDL_GetError(), reason);
+        return true;
+    }
+
+    // The SDL renderer where it has a GPU behind it; our scaler into the
+    // window's surface where it would be a software OpenGL or there is no
+    // renderer. SDL_RENDER_DRIVER chooses when it is set ("software" meaning
+    // our scaler).
+    bool ChooseDrawing(std::string* reason) {
+        const char* driver = std::getenv("SDL_RENDER_DRIVER");
+        const bool chosen = NonEmpty(driver);
+        if (chosen && !SDL_strcasecmp(driver, "software")) {
+            drawing_ = "window surface (SDL_RENDER_DRIVER=software)";
+            return UseSurface(reason);
+        }
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        SDL_RendererInfo info;
+        if (!renderer_ || SDL_GetRendererInfo(renderer_, &info) != 0) {
+            const std::string error = SDL_GetError();
+            if (chosen) return Fail("cannot draw in a window: " + error, reason);
+            drawing_ = "window surface (no renderer: " + error + ")";
+            return UseSurface(reason);
+        }
+        drawing_ = info.name;
+        render_targets_ = info.flags & SDL_RENDERER_TARGETTEXTURE;
+        max_texture_w_ = info.max_texture_width > 0 ? info.max_texture_width : 16384;
+        max_texture_h_ = info.max_texture_height > 0 ? info.max_texture_height : 16384;
+        std::string gl;
+        if (!SDL_strncasecmp(info.name, "opengl", 6) && SoftwareOpenGl(&gl)) {
+            if (chosen) {
+                drawing_ += " (" + gl + ")";
+            } else {
+                drawing_ = "window surface (OpenGL is " + gl + ")";
+                return UseSurface(reason);
+            }
+        }
+        return true;
+    }
+
+    // A fresh window with no OpenGL about it, and a plain X11 shared memory
+    // image (or the platform's own) behind its surface.
+    bool UseSurface(std::string* reason) {
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (!CreateWindow(reason)) return false;
+        if (!SDL_GetWindowSurface(window_)) return Fail(std::string("cannot draw in a window: ") + SDL_GetError(), reason);
+        return true;
+    }
+
     bool CreateWindow(std::string* reason) {
         window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_, height_,
                                    SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);

@@ -42,6 +42,7 @@ struct termios taken_settings;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t continued = 0;
 
+constexpr int kSleepSignals[] = {SIGINT, SIGTERM, SIGWINCH, SIGTSTP};
 constexpr int kFatalSignals[] = {SIGHUP, SIGQUIT, SIGILL, SIGABRT, SIGBUS, SIGFPE, SIGSEGV};
 constexpr int kFatalCount = int(sizeof kFatalSignals / sizeof kFatalSignals[0]);
 struct sigaction previous_fatal[kFatalCount];
@@ -145,17 +146,15 @@ private:
 };
 
 void TerminalRun::TakeTerminal() {
-    // The break and resize signals only arrive while sleeping in ppoll, so
-    // that none can slip in between a check of their flags and the sleep.
+    // The break, resize and stop signals only arrive while sleeping in
+    // ppoll: none can slip in between a check of their flags and the sleep,
+    // and a stop never falls between drawing a picture and writing it (which
+    // would put the picture on the normal screen).
     sigset_t block;
     sigemptyset(&block);
-    sigaddset(&block, SIGINT);
-    sigaddset(&block, SIGTERM);
-    sigaddset(&block, SIGWINCH);
+    for (int number : kSleepSignals) sigaddset(&block, number);
     sigprocmask(SIG_BLOCK, &block, &run_mask_);
-    sigdelset(&run_mask_, SIGINT);
-    sigdelset(&run_mask_, SIGTERM);
-    sigdelset(&run_mask_, SIGWINCH);
+    for (int number : kSleepSignals) sigdelset(&run_mask_, number);
 
     InstallBreakSignals();
     resized = 0;
@@ -216,9 +215,7 @@ void TerminalRun::GiveBack() {
     RestoreBreakSignals();
     sigset_t unblock;
     sigemptyset(&unblock);
-    sigaddset(&unblock, SIGINT);
-    sigaddset(&unblock, SIGTERM);
-    sigaddset(&unblock, SIGWINCH);
+    for (int number : kSleepSignals) sigaddset(&unblock, number);
     sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
 
     // What the program left on its console ("made by ZYK", or the break's

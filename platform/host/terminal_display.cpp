@@ -94,7 +94,7 @@ TerminalSize SizeOf(int fd) {
     return TerminalSize{size.ws_col, size.ws_row};
 }
 
-timespec TimespecOf(Clock::duration duration) {
+timespec PollTimeout(Clock::duration duration) {
     if (duration < Clock::duration::zero()) duration = Clock::duration::zero();
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(duration).count();
     return timespec{time_t(ns / 1000000000), long(ns % 1000000000)};
@@ -296,7 +296,7 @@ void TerminalRun::Wait(const Clock::time_point* deadline) {
             fds[count++] = pollfd{output_, POLLOUT, 0};
         }
         timespec timeout;
-        if (deadline) timeout = TimespecOf(*deadline - now);
+        if (deadline) timeout = PollTimeout(*deadline - now);
         const int ready = ppoll(fds, count, deadline ? &timeout : nullptr, &run_mask_);
         if (ready < 0) {
             if (errno != EINTR) {

@@ -10,7 +10,7 @@ Runs `zyk --terminal` for a while in a few settings and prints a table:
                             zyk itself
 The intro's frames should stay at 70.086 a second in every row; the pictures
 written may fall behind. zyk counts what it does into the file named by
-ZYK_TERMINAL_STATS.
+ZYK_STATS.
 
 usage: bench/terminal_output.py [--zyk PATH] [--seconds N] [--slow-rate BYTES]
 """
@@ -42,7 +42,7 @@ def read_stats(path):
 
 def run_in_pty(zyk, seconds, colorterm, rate, stats_path):
     """Returns (bytes read during the measured time, its length in seconds, exit code)."""
-    env = dict(os.environ, ZYK_TERMINAL_STATS=stats_path, TERM="xterm-256color")
+    env = dict(os.environ, ZYK_STATS=stats_path, TERM="xterm-256color")
     env.pop("COLORTERM", None)
     if colorterm:
         env["COLORTERM"] = colorterm
@@ -95,7 +95,7 @@ def run_in_tmux(zyk, seconds, stats_path, workdir):
     base = [tmux, "-u", "-L", socket, "-f", "/dev/null"]
     script = os.path.join(workdir, "run.sh")
     with open(script, "w") as f:
-        f.write("export COLORTERM=truecolor ZYK_TERMINAL_STATS='%s'\n'%s' --terminal\necho $? > '%s/exit'\nexec sleep 1000\n"
+        f.write("export COLORTERM=truecolor ZYK_STATS='%s'\n'%s' --terminal\necho $? > '%s/exit'\nexec sleep 1000\n"
                 % (stats_path, zyk, workdir))
     env = dict(os.environ)
     env.pop("TMUX", None)

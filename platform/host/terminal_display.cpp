@@ -413,9 +413,9 @@ void TerminalRun::TerminalGone() {
     PressCtrlBreak();
 }
 
-// For the benchmark: what the run did, when ZYK_TERMINAL_STATS names a file.
+// For the benchmark: what the run did, when ZYK_STATS names a file.
 void TerminalRun::WriteStats() const {
-    const char* path = std::getenv("ZYK_TERMINAL_STATS");
+    const char* path = std::getenv("ZYK_STATS");
     if (!path || !*path) return;
     FILE* file = std::fopen(path, "w");
     if (!file) return;

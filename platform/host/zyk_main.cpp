@@ -11,8 +11,9 @@ namespace {
 const char kUsage[] =
     "usage: zyk [--terminal]\n"
     "Shows the ZYK intro: in a window where a desktop is available, otherwise\n"
-    "in the terminal. Any key ends it (exit code 0); Ctrl+Break, Ctrl+C in\n"
-    "the launching terminal or SIGTERM break it off (exit code 255).\n"
+    "in the terminal. Any key ends it (exit code 0), Ctrl+C too, as on a PC.\n"
+    "Ctrl+Break (Ctrl+Pause) in the window, or SIGINT or SIGTERM from\n"
+    "outside, break it off (exit code 255).\n"
     "\n"
     "  --terminal  show it in the terminal even on a desktop\n"
     "  --help      this text\n";

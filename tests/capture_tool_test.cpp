@@ -2,43 +2,21 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/command_runs.h"
 #include "tests/test_runs.h"
 
 namespace {
 
-struct Result {
-    int code;
-    std::string out, err;
-};
+using test::Outcome;
+using test::TempDir;
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string TempDir() {
-    char path[] = "/tmp/zyk-capture-XXXXXX";
-    return mkdtemp(path);
-}
-
-Result Capture(const std::string& arguments) {
-    const std::string dir = TempDir();
-    const std::string command = std::string(ZYK_CAPTURE_TOOL) + " " + arguments + " >" + dir + "/out 2>" + dir + "/err";
-    const int status = std::system(command.c_str());
-    Result result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir + "/out"), Slurp(dir + "/err")};
-    std::remove((dir + "/out").c_str());
-    std::remove((dir + "/err").c_str());
-    rmdir(dir.c_str());
-    return result;
-}
+Outcome Capture(const std::string& arguments) { return test::RunCommand(std::string(ZYK_CAPTURE_TOOL) + " " + arguments); }
 
 bool Exists(const std::string& path) {
     struct stat info;
@@ -99,13 +77,13 @@ TEST(CaptureTool, BadArgumentsAreUsageErrorsAndWriteNothing) {
     };
     for (const std::string& args : kBad) {
         SCOPED_TRACE(args);
-        const Result result = Capture(args);
+        const Outcome result = Capture(args);
         EXPECT_EQ(result.code, 2);
         EXPECT_NE(result.err.find("usage:"), std::string::npos);
         EXPECT_FALSE(Exists(out));
     }
     rmdir(dir.c_str());
-    const Result help = Capture("--help");
+    const Outcome help = Capture("--help");
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("--clock"), std::string::npos);
 }
@@ -115,7 +93,7 @@ TEST(CaptureTool, UnwritableOutputFailsWithoutAPartialFile) {
     chmod(dir.c_str(), 0500);
     const bool root_can_write = access((dir + "/.").c_str(), W_OK) == 0;
     const std::string target = root_can_write ? dir + "/missing/x.png" : dir + "/x.png";
-    const Result result = Capture(target);
+    const Outcome result = Capture(target);
     EXPECT_EQ(result.code, 1);
     EXPECT_NE(result.err.find("cannot write"), std::string::npos) << result.err;
     EXPECT_FALSE(Exists(target));
@@ -127,7 +105,7 @@ TEST(CaptureTool, UnwritableOutputFailsWithoutAPartialFile) {
 TEST(CaptureTool, PictureIsThePlaneAfterTheFrameWithTheDacAsPalette) {
     const std::string dir = TempDir();
     const std::string out = dir + "/frame.png";
-    const Result result = Capture("--clock 07:30:15.42 --frame 123 " + out);
+    const Outcome result = Capture("--clock 07:30:15.42 --frame 123 " + out);
     ASSERT_EQ(result.code, 0) << result.err;
     EXPECT_NE(result.out.find("exit code 0"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("made by ZYK"), std::string::npos) << result.out;
@@ -173,7 +151,7 @@ TEST(CaptureTool, KeysBreaksAndScale) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.args);
-        const Result result = Capture(c.args + " " + out);
+        const Outcome result = Capture(c.args + " " + out);
         EXPECT_EQ(result.code, 0) << result.err;
         EXPECT_NE(result.out.find(c.says), std::string::npos) << result.out;
         const Png png = ReadPng(out);

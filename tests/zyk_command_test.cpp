@@ -1,35 +1,18 @@
 // zyk's command line: --terminal and --help are all it takes.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
 #include <string>
+
+#include "tests/command_runs.h"
 
 namespace {
 
-struct Outcome {
-    int code;
-    std::string out, err;
-};
+using test::Outcome;
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
+// No desktop to open a window on, whatever the machine running the tests has.
 Outcome RunZyk(const std::string& arguments) {
-    char dir[] = "/tmp/zyk-command-XXXXXX";
-    const std::string folder = mkdtemp(dir);
-    const std::string command = "DISPLAY= WAYLAND_DISPLAY= " + std::string(ZYK_BINARY) + " " + arguments +
-                                " </dev/null >" + folder + "/out 2>" + folder + "/err";
-    const int status = std::system(command.c_str());
-    Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(folder + "/out"), Slurp(folder + "/err")};
-    std::remove((folder + "/out").c_str());
-    std::remove((folder + "/err").c_str());
-    std::remove(folder.c_str());
-    return outcome;
+    return test::RunCommand("DISPLAY= WAYLAND_DISPLAY= " + std::string(ZYK_BINARY) + " " + arguments);
 }
 
 TEST(ZykCommand, HelpGoesToStandardOutput) {

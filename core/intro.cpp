@@ -21,13 +21,13 @@ void RestoreVectors() { SetVector(kBreakVector, SavedBreakVector); }
 // The video BIOS way of writing one character: at the cursor, then one
 // column right. In mode 13h this draws the glyph into the graphics plane.
 void EchoCharacter(uint8_t character) {
-    uint16_t cursor = ReadCursor();
+    const uint16_t cursor = ReadCursor();
     WriteCharacter(character, ConsoleAttribute);
-    SetCursor(uint8_t(cursor >> 8), uint8_t(cursor + 1));
+    SetCursor(uint8_t(cursor >> 8), uint8_t(uint8_t(cursor) + 1));
 }
 
 void EchoLineEnd() {
-    uint16_t cursor = ReadCursor();
+    const uint16_t cursor = ReadCursor();
     SetCursor(uint8_t((cursor >> 8) + 1), 0);
 }
 

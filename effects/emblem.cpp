@@ -26,6 +26,8 @@ PROGRAM_STATE uint16_t ColumnOffset[64];
 PROGRAM_STATE uint8_t ColumnShade[64];
 PROGRAM_STATE uint8_t ShadeTable[2 * kMaxShift + 2][256];
 
+constexpr DotLattice kEmblemLattice = {EmblemBitmap, RowOffset, RowShade, ColumnOffset, ColumnShade, ShadeTable};
+
 }  // namespace
 
 void InitWaveTables() {
@@ -53,5 +55,5 @@ void DrawEmblemFrame() {
         RowShade[i] = uint8_t(a + 1);
         RowOffset[i] = uint16_t((kTop + 2 * i) * kLineBytes + kLeft + 2 * a);
     }
-    StoreDotLattice(DotLattice{EmblemBitmap, RowOffset, RowShade, ColumnOffset, ColumnShade, ShadeTable});
+    StoreDotLattice(kEmblemLattice);
 }

@@ -124,6 +124,8 @@ const Case kCases[] = {
     {"ss3 then something else", {"\x1bOx"}, false, {0x1800, 0x2D78}},
 };
 
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
 class DecoderTable : public testing::TestWithParam<Case> {};
 
 TEST_P(DecoderTable, GivesThePcKeystrokes) {

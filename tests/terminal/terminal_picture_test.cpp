@@ -69,6 +69,8 @@ const PlaneCase kPlaneCases[] = {
      {{0, 0, 0x01, 255, 0, 0}, {1, 1, 0x01, 0, 255, 0}}},
 };
 
+void PrintTo(const PlaneCase& c, std::ostream* out) { *out << c.name; }
+
 class PlaneTable : public testing::TestWithParam<PlaneCase> {};
 
 TEST_P(PlaneTable, GivesTheBrailleCells) {

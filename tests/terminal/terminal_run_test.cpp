@@ -277,6 +277,8 @@ const Ending kEndings[] = {
     {"sigterm", nullptr, nullptr, SIGTERM, 255, "^C", "made by ZYK"},
 };
 
+void PrintTo(const Ending& c, std::ostream* out) { *out << c.name; }
+
 class Endings : public testing::TestWithParam<Ending> {};
 
 TEST_P(Endings, ShowTheIntroThenGiveTheTerminalBack) {

@@ -40,10 +40,14 @@ TEST(VideoModes, TextModeBringsBackTheTextColours) {
     SetVideoMode(0x13);
     for (int i = 0; i < 256; ++i) SetDacEntry(uint8_t(i), 63, 0, 63);
     SetVideoMode(3);
-    uint8_t text[256][3];
+    uint8_t text[256][3] = {};
     host::LoadTextPalette(text);
-    for (int i = 0; i < 256; ++i)
-        for (int c = 0; c < 3; ++c) ASSERT_EQ(host::Pc().dac[i][c], text[i][c]) << "entry " << i;
+    for (int i = 0; i < 256; ++i) {
+        const uint8_t expected[3] = {i < 64 ? text[i][0] : uint8_t(63), i < 64 ? text[i][1] : uint8_t(0),
+                                     i < 64 ? text[i][2] : uint8_t(63)};
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(host::Pc().dac[i][c], expected[c]) << "entry " << i << (i < 64 ? " is reloaded" : " is left");
+    }
     // The attribute colours through the attribute palette: brown and bright white.
     EXPECT_EQ(host::Pc().dac[host::TextColourEntry(6)][1], 21);
     EXPECT_EQ(host::Pc().dac[host::TextColourEntry(15)][0], 63);

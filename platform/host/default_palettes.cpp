@@ -51,9 +51,9 @@ void LoadGraphicsPalette(uint8_t dac[256][3]) {
 }
 
 // The EGA's 64 colours in entries 0..63: bits 0-2 add 2/3 of blue, green and
-// red, bits 3-5 add 1/3. The text attribute's colours pick 16 of them.
+// red, bits 3-5 add 1/3. The text attribute's colours pick 16 of them. As on
+// a VGA, the entries above are left as they were.
 void LoadTextPalette(uint8_t dac[256][3]) {
-    for (int index = 0; index < 256; ++index) Set(dac, index, 0, 0, 0);
     for (int index = 0; index < 64; ++index) {
         Set(dac, index, uint8_t(((index & 4) ? 42 : 0) + ((index & 32) ? 21 : 0)),
             uint8_t(((index & 2) ? 42 : 0) + ((index & 16) ? 21 : 0)),

@@ -92,7 +92,8 @@ void PressCtrlBreak();
 void OutPort(uint16_t port, uint8_t value);
 uint8_t InPort(uint16_t port);
 
-// The default palettes a mode set loads.
+// The default palettes a mode set loads: all 256 entries for mode 13h, the
+// first 64 for the text modes.
 void LoadGraphicsPalette(uint8_t dac[256][3]);
 void LoadTextPalette(uint8_t dac[256][3]);
 // The DAC entry that text colour c (0..15) shows through in mode 3.

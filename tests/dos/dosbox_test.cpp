@@ -151,8 +151,11 @@ TEST_P(TypedAhead, EndsWithCodeZeroAndTheExitLineInTheStartingAttribute) {
     EXPECT_EQ(pc.cursor_column, dump.cursor_column);
     EXPECT_EQ(pc.hardware_cursor, dump.hardware_cursor);
     EXPECT_EQ(pc.queue_count, int(BiosQueue(dump.bios).size()));
-    // The 64 colours the text attributes can show.
+    // The 64 colours the text attributes can show, reloaded by the mode
+    // set, and the mode-13h defaults above the ramp, which it leaves (the
+    // ramp itself is in the run's own tint).
     EXPECT_EQ(DacDifferences(pc.dac, dump.dac, 0, 63), "") << "text-mode DAC";
+    EXPECT_EQ(DacDifferences(pc.dac, dump.dac, 151, 255), "") << "entries the text mode set leaves";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string top;
-    if (pc.mode <= 3 || pc.mode == 7) {
+    if (host::IsTextMode(pc.mode)) {
         for (int column = 0; column < host::kTextColumns; ++column) top += char(host::TextCharacterAt(0, column));
         top.erase(top.find_last_not_of(' ') + 1);
     }

@@ -24,8 +24,6 @@ bool process_running = false;
 constexpr uint8_t kBlank = 0x20;
 constexpr uint8_t kLightGrey = 0x07;
 
-bool IsTextMode(uint8_t mode) { return mode <= 3 || mode == 7; }
-
 void Tell(Event event) {
     if (machine.on_event) machine.on_event(event);
 }

@@ -100,6 +100,8 @@ void LoadTextPalette(uint8_t dac[256][3]);
 uint8_t TextColourEntry(uint8_t colour);
 
 // Helpers for observers.
+// Modes 0 to 3 and 7 show the text screen; the others the graphics plane.
+inline bool IsTextMode(uint8_t mode) { return mode <= 3 || mode == 7; }
 uint8_t PixelAt(int x, int y);
 uint8_t TextCharacterAt(int row, int column);
 uint8_t TextAttributeAt(int row, int column);

@@ -81,7 +81,7 @@ ClockTime LocalTimeOfDay() {
 
 std::string ConsoleTranscript() {
     const Machine& pc = Pc();
-    if (!(pc.mode <= 3 || pc.mode == 7)) return pc.graphics_echo.empty() ? "" : pc.graphics_echo + "\n";
+    if (!IsTextMode(pc.mode)) return pc.graphics_echo.empty() ? "" : pc.graphics_echo + "\n";
     std::string lines;
     for (int row = 0; row < pc.cursor_row && row < kTextRows; ++row) {
         std::string line;

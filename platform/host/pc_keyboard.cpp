@@ -3,28 +3,40 @@
 namespace host {
 namespace {
 
-// The scan code of the key that types each printable character, shifted or not.
+// The US layout's character keys: the first scan code of each row, then
+// what its keys type unshifted and shifted, in order.
+struct KeyRow {
+    uint8_t first_scan;
+    const char* unshifted;
+    const char* shifted;
+};
+
+constexpr KeyRow kKeyRows[] = {
+    {0x02, "1234567890-=", "!@#$%^&*()_+"},
+    {0x10, "qwertyuiop[]", "QWERTYUIOP{}"},
+    {0x1E, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
+    {0x2B, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
+    {0x39, " ", " "},
+};
+
+// Where a character lies on the keyboard: its row and its place in it.
+bool Locate(uint8_t character, const KeyRow** row, int* place) {
+    if (!character) return false;
+    for (const KeyRow& r : kKeyRows)
+        for (int k = 0; r.unshifted[k]; ++k)
+            if (character == uint8_t(r.unshifted[k]) || character == uint8_t(r.shifted[k])) {
+                *row = &r;
+                *place = k;
+                return true;
+            }
+    return false;
+}
+
+// The scan code of the key that types a printable character, shifted or not.
 uint8_t ScanCodeOf(uint8_t character) {
-    static const char* const kRows[] = {
-        "1!", "2@", "3#", "4$", "5%", "6^", "7&", "8*", "9(", "0)", "-_", "=+",  // 02h..0Dh
-    };
-    for (int k = 0; k < 12; ++k)
-        if (character == uint8_t(kRows[k][0]) || character == uint8_t(kRows[k][1])) return uint8_t(0x02 + k);
-    static const char kTop[] = "qwertyuiop[]";   // 10h..1Bh
-    static const char kTopShifted[] = "QWERTYUIOP{}";
-    static const char kHome[] = "asdfghjkl;'`";  // 1Eh..29h
-    static const char kHomeShifted[] = "ASDFGHJKL:\"~";
-    static const char kBottom[] = "zxcvbnm,./";    // 2Ch..35h
-    static const char kBottomShifted[] = "ZXCVBNM<>?";
-    for (int k = 0; kTop[k]; ++k)
-        if (character == uint8_t(kTop[k]) || character == uint8_t(kTopShifted[k])) return uint8_t(0x10 + k);
-    for (int k = 0; kHome[k]; ++k)
-        if (character == uint8_t(kHome[k]) || character == uint8_t(kHomeShifted[k])) return uint8_t(0x1E + k);
-    for (int k = 0; kBottom[k]; ++k)
-        if (character == uint8_t(kBottom[k]) || character == uint8_t(kBottomShifted[k])) return uint8_t(0x2C + k);
-    if (character == '\\' || character == '|') return 0x2B;
-    if (character == ' ') return 0x39;
-    return 0;
+    const KeyRow* row;
+    int place;
+    return Locate(character, &row, &place) ? uint8_t(row->first_scan + place) : 0;
 }
 
 }  // namespace
@@ -49,6 +61,12 @@ bool KeystrokeForCharacter(uint8_t character, Keystroke* keystroke) {
     if (!scan) return false;
     *keystroke = {character, scan};
     return true;
+}
+
+uint8_t ShiftedCharacter(uint8_t character) {
+    const KeyRow* row;
+    int place;
+    return Locate(character, &row, &place) ? uint8_t(row->shifted[place]) : character;
 }
 
 bool KeystrokeForAlt(uint8_t character, Keystroke* keystroke) {

@@ -30,6 +30,10 @@ bool KeystrokeForCharacter(uint8_t character, Keystroke* keystroke);
 // The keystroke for an extended key, as INT 16h function 00h reports it.
 Keystroke KeystrokeForKey(PcKey key, Modifiers modifiers = {});
 
+// What Shift makes of a character on the US layout ('a' 'A', '1' '!', '/'
+// '?'); a shifted character or one no key types stays as it is.
+uint8_t ShiftedCharacter(uint8_t character);
+
 // Alt with a letter or digit key: character code 0 and the key's scan code.
 // False for other characters.
 bool KeystrokeForAlt(uint8_t character, Keystroke* keystroke);

@@ -9,8 +9,7 @@ IndexedPicture CaptureScreen() {
     IndexedPicture picture;
     for (int i = 0; i < 256; ++i)
         for (int c = 0; c < 3; ++c) picture.palette[i][c] = DacTo8Bit(pc.dac[i][c]);
-    const bool text_mode = pc.mode <= 3 || pc.mode == 7;
-    if (!text_mode) {
+    if (!IsTextMode(pc.mode)) {
         picture.width = kScreenWidth;
         picture.height = kScreenHeight;
         picture.pixels.assign(pc.plane, pc.plane + kScreenWidth * kScreenHeight);

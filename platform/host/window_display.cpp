@@ -31,15 +31,6 @@ namespace {
 
 // ---- Keys ------------------------------------------------------------------
 
-// The US layout's digit and punctuation keys, unshifted and shifted.
-constexpr char kUnshifted[] = "1234567890-=[]\\;',./`";
-constexpr char kShifted[] = "!@#$%^&*()_+{}|:\"<>?~";
-
-uint8_t Shifted(uint8_t character) {
-    const char* at = std::strchr(kUnshifted, character);
-    return at && character ? uint8_t(kShifted[at - kUnshifted]) : character;
-}
-
 struct ExtendedKeyEntry {
     SDL_Keycode key;
     PcKey pc_key;
@@ -169,7 +160,7 @@ WindowKeyAction ActionForSdlKey(SDL_Keycode key, uint16_t mod, Keystroke* keystr
             default: return kNothing;
             }
         }
-        return QueueCharacter(shift ? Shifted(character) : character, keystroke);
+        return QueueCharacter(shift ? ShiftedCharacter(character) : character, keystroke);
     }
     // Modifiers, lock keys, GUI, Print Screen, media keys and keys of other
     // layouts the US keyboard does not have.

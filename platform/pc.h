@@ -1,6 +1,6 @@
 // The PC as the intro sees it: every machine operation that core/ and
 // effects/ may use, and nothing else. platform/dos/ implements it on the real
-// machine (BIOS, DOS, VGA ports), platform/host/ on the emulated PC.
+// machine (BIOS, DOS, VGA ports), platform/emulated/ on the emulated PC.
 //
 // This header must stay freestanding: it is compiled for a 16-bit real-mode
 // .COM as well as for the host.

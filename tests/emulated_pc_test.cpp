@@ -1,7 +1,7 @@
 // The emulated PC's services, each against what the program relies on.
 #include <gtest/gtest.h>
 
-#include "platform/host/emulated_pc.h"
+#include "platform/emulated/emulated_pc.h"
 #include "tests/test_runs.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Checks on the emulated PC's 8x8 font: blank where it must be, legible and
 // unambiguous elsewhere, and laid out on the intended grid.
-#include "platform/host/emulated_pc.h"
+#include "platform/emulated/emulated_pc.h"
 
 #include <gtest/gtest.h>
 #include <stdint.h>

@@ -9,7 +9,7 @@
 
 #include "core/intro.h"
 #include "effects/effects.h"
-#include "platform/host/emulated_pc.h"
+#include "platform/emulated/emulated_pc.h"
 
 namespace test {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/emulated_pc.h"
-#include "platform/host/screen_picture.h"
+#include "platform/emulated/emulated_pc.h"
+#include "platform/emulated/screen_picture.h"
 
 namespace {
 

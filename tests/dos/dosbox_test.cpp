@@ -14,7 +14,7 @@
 
 #include "core/intro.h"
 #include "effects/effects.h"
-#include "platform/host/emulated_pc.h"
+#include "platform/emulated/emulated_pc.h"
 #include "tests/dos/dosbox_run.h"
 #include "tests/dos/host_match.h"
 

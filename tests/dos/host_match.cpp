@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "effects/effects.h"
-#include "platform/host/emulated_pc.h"
+#include "platform/emulated/emulated_pc.h"
 
 namespace dosbox {
 namespace {

@@ -9,8 +9,8 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/host/emulated_pc.h"
-#include "platform/host/terminal_picture.h"
+#include "platform/emulated/emulated_pc.h"
+#include "platform/displays/terminal/terminal_picture.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The window's keys as the BIOS's keystrokes, on a US keyboard.
-#include "platform/host/window_keys.h"
+#include "platform/displays/window/window_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host/displays.h"
-#include "platform/host/emulated_pc.h"
+#include "platform/displays/displays.h"
+#include "platform/emulated/emulated_pc.h"
 #include "x_session.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The window's 4:3 rectangle and the CPU's sharp scaling into it.
-#include "platform/host/window_scaling.h"
+#include "platform/displays/window/window_scaling.h"
 
 #include <gtest/gtest.h>
 

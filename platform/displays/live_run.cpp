@@ -1,4 +1,4 @@
-#include "platform/host/live_run.h"
+#include "platform/displays/live_run.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -7,7 +7,7 @@
 #include <ctime>
 #include <thread>
 
-#include "platform/host/emulated_pc.h"
+#include "platform/emulated/emulated_pc.h"
 
 namespace host {
 namespace {

@@ -1,7 +1,7 @@
 // What the emulated PC's screen shows, as an indexed picture with the DAC as
 // its palette (8 bits a component).
-#ifndef ZYK_PLATFORM_HOST_SCREEN_PICTURE_H
-#define ZYK_PLATFORM_HOST_SCREEN_PICTURE_H
+#ifndef ZYK_PLATFORM_EMULATED_SCREEN_PICTURE_H
+#define ZYK_PLATFORM_EMULATED_SCREEN_PICTURE_H
 
 #include <stdint.h>
 

@@ -1,13 +1,13 @@
 // What a key pressed in zyk's window does: a BIOS keystroke (US layout), the
 // BIOS's Ctrl+Break, the full-screen toggle, or nothing.
-#ifndef ZYK_PLATFORM_HOST_WINDOW_KEYS_H
-#define ZYK_PLATFORM_HOST_WINDOW_KEYS_H
+#ifndef ZYK_PLATFORM_DISPLAYS_WINDOW_WINDOW_KEYS_H
+#define ZYK_PLATFORM_DISPLAYS_WINDOW_WINDOW_KEYS_H
 
 #include <stdint.h>
 
 #include <SDL_keycode.h>
 
-#include "platform/host/emulated_pc.h"
+#include "platform/emulated/emulated_pc.h"
 
 namespace host {
 

@@ -1,9 +1,9 @@
-#include "platform/host/terminal_picture.h"
+#include "platform/displays/terminal/terminal_picture.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/host/emulated_pc.h"
+#include "platform/emulated/emulated_pc.h"
 
 namespace host {
 namespace {

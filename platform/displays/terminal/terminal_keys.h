@@ -3,8 +3,8 @@
 // and function keys as the PC's extended keystrokes, ESC + character as Alt.
 // Pure, so that it can be tested without a terminal; the display feeds it
 // what it reads and tells it when a pause has come.
-#ifndef ZYK_PLATFORM_HOST_TERMINAL_KEYS_H
-#define ZYK_PLATFORM_HOST_TERMINAL_KEYS_H
+#ifndef ZYK_PLATFORM_DISPLAYS_TERMINAL_TERMINAL_KEYS_H
+#define ZYK_PLATFORM_DISPLAYS_TERMINAL_TERMINAL_KEYS_H
 
 #include <stddef.h>
 #include <stdint.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/emulated_pc.h"
+#include "platform/emulated/emulated_pc.h"
 
 namespace host {
 

@@ -2,8 +2,8 @@
 // with DOS that the program relies on, each modelled on what the program and
 // a person watching it can observe. The displays (window, terminal, capture)
 // and the tests drive it and look into it through this header.
-#ifndef ZYK_PLATFORM_HOST_EMULATED_PC_H
-#define ZYK_PLATFORM_HOST_EMULATED_PC_H
+#ifndef ZYK_PLATFORM_EMULATED_EMULATED_PC_H
+#define ZYK_PLATFORM_EMULATED_EMULATED_PC_H
 
 #include <stdint.h>
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/host/screen_picture.h"
+#include "platform/emulated/screen_picture.h"
 
 namespace host {
 namespace {

@@ -7,8 +7,8 @@
 // every two lines, so the screen is a 160x100 grid of dots: dot (c, k) is
 // pixel x = 2c + 1 on line 2k or 2k + 1. A braille character holds 2x4 dots,
 // which makes the picture 80x25 cells, the size of the PC's text screen.
-#ifndef ZYK_PLATFORM_HOST_TERMINAL_PICTURE_H
-#define ZYK_PLATFORM_HOST_TERMINAL_PICTURE_H
+#ifndef ZYK_PLATFORM_DISPLAYS_TERMINAL_TERMINAL_PICTURE_H
+#define ZYK_PLATFORM_DISPLAYS_TERMINAL_TERMINAL_PICTURE_H
 
 #include <stdint.h>
 

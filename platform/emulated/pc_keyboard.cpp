@@ -1,4 +1,4 @@
-#include "platform/host/pc_keyboard.h"
+#include "platform/emulated/pc_keyboard.h"
 
 namespace host {
 namespace {

@@ -1,8 +1,8 @@
 // What a display needs to run the intro for a person: pacing to the VGA's
 // refresh on a steady clock, the break signals, the time of day, and what the
 // program left on its console.
-#ifndef ZYK_PLATFORM_HOST_LIVE_RUN_H
-#define ZYK_PLATFORM_HOST_LIVE_RUN_H
+#ifndef ZYK_PLATFORM_DISPLAYS_LIVE_RUN_H
+#define ZYK_PLATFORM_DISPLAYS_LIVE_RUN_H
 
 #include <stdint.h>
 

@@ -1,6 +1,6 @@
 // The palettes a VGA mode set loads, built from the structure of the VGA's
 // colour scheme rather than kept as tables.
-#include "platform/host/emulated_pc.h"
+#include "platform/emulated/emulated_pc.h"
 
 namespace host {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/host/displays.h"
+#include "platform/displays/displays.h"
 
 namespace {
 

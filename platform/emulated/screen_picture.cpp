@@ -1,6 +1,6 @@
-#include "platform/host/screen_picture.h"
+#include "platform/emulated/screen_picture.h"
 
-#include "platform/host/emulated_pc.h"
+#include "platform/emulated/emulated_pc.h"
 
 namespace host {
 

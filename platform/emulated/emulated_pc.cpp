@@ -1,6 +1,6 @@
 // The platform operations on the emulated PC. Each does what the program
 // relies on of the real BIOS, DOS or VGA register, on the Machine's state.
-#include "platform/host/emulated_pc.h"
+#include "platform/emulated/emulated_pc.h"
 
 #include "core/intro.h"
 

@@ -1,7 +1,7 @@
 // The intro in a terminal: the emulated PC paced to the VGA's refresh, its
 // screen as braille cells on the alternate screen, the terminal's keys as the
 // PC's keystrokes, and the terminal given back as it was on every way out.
-#include "platform/host/displays.h"
+#include "platform/displays/displays.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/emulated_pc.h"
-#include "platform/host/live_run.h"
-#include "platform/host/terminal_keys.h"
-#include "platform/host/terminal_picture.h"
+#include "platform/emulated/emulated_pc.h"
+#include "platform/displays/live_run.h"
+#include "platform/displays/terminal/terminal_keys.h"
+#include "platform/displays/terminal/terminal_picture.h"
 
 namespace host {
 namespace {

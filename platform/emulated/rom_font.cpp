@@ -6,7 +6,7 @@
 // digits and ascenders occupy rows 0..6; the x-height is rows 2..6; the
 // descending letters g j p q y keep their bodies in rows 2..5 and descend
 // through row 7. Vertical strokes are mostly two pixels wide.
-#include "platform/host/emulated_pc.h"
+#include "platform/emulated/emulated_pc.h"
 
 #include <stdint.h>
 

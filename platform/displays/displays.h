@@ -1,6 +1,6 @@
 // The ways zyk shows the emulated PC to a person.
-#ifndef ZYK_PLATFORM_HOST_DISPLAYS_H
-#define ZYK_PLATFORM_HOST_DISPLAYS_H
+#ifndef ZYK_PLATFORM_DISPLAYS_DISPLAYS_H
+#define ZYK_PLATFORM_DISPLAYS_DISPLAYS_H
 
 #include <stdint.h>
 

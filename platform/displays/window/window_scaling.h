@@ -2,8 +2,8 @@
 // rectangle when it draws on the CPU (no GPU, or only a software OpenGL):
 // sharp scaling, the same result a GPU gives with a whole-pixel
 // nearest-neighbour blow-up followed by one linear pass.
-#ifndef ZYK_PLATFORM_HOST_WINDOW_SCALING_H
-#define ZYK_PLATFORM_HOST_WINDOW_SCALING_H
+#ifndef ZYK_PLATFORM_DISPLAYS_WINDOW_WINDOW_SCALING_H
+#define ZYK_PLATFORM_DISPLAYS_WINDOW_WINDOW_SCALING_H
 
 #include <stdint.h>
 

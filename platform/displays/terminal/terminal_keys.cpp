@@ -1,6 +1,6 @@
-#include "platform/host/terminal_keys.h"
+#include "platform/displays/terminal/terminal_keys.h"
 
-#include "platform/host/pc_keyboard.h"
+#include "platform/emulated/pc_keyboard.h"
 
 namespace host {
 namespace {

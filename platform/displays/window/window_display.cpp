@@ -1,9 +1,9 @@
 // zyk's window: the emulated PC's screen in an SDL window, shaped as a VGA
 // monitor shows mode 13h, paced to the VGA's 70.086 Hz refresh on a steady
 // clock, with the window's keys as the BIOS's keystrokes.
-#include "platform/host/displays.h"
-#include "platform/host/window_keys.h"
-#include "platform/host/window_scaling.h"
+#include "platform/displays/displays.h"
+#include "platform/displays/window/window_keys.h"
+#include "platform/displays/window/window_scaling.h"
 
 #include <SDL.h>
 
@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/emulated_pc.h"
-#include "platform/host/live_run.h"
-#include "platform/host/pc_keyboard.h"
-#include "platform/host/screen_picture.h"
+#include "platform/emulated/emulated_pc.h"
+#include "platform/displays/live_run.h"
+#include "platform/emulated/pc_keyboard.h"
+#include "platform/emulated/screen_picture.h"
 
 namespace host {
 namespace {

@@ -1,11 +1,11 @@
 // The keystrokes a PC's keyboard BIOS queues (US layout), for the displays
 // that turn a window's or a terminal's keys into them.
-#ifndef ZYK_PLATFORM_HOST_PC_KEYBOARD_H
-#define ZYK_PLATFORM_HOST_PC_KEYBOARD_H
+#ifndef ZYK_PLATFORM_EMULATED_PC_KEYBOARD_H
+#define ZYK_PLATFORM_EMULATED_PC_KEYBOARD_H
 
 #include <stdint.h>
 
-#include "platform/host/emulated_pc.h"
+#include "platform/emulated/emulated_pc.h"
 
 namespace host {
 

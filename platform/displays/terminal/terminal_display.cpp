@@ -19,7 +19,10 @@
 #include <vector>
 
 #include "platform/emulated/emulated_pc.h"
-#include "platform/displays/live_run.h"
+#include "platform/displays/break_signals.h"
+#include "platform/displays/console_transcript.h"
+#include "platform/displays/local_clock.h"
+#include "platform/displays/retrace_pacer.h"
 #include "platform/displays/terminal/terminal_keys.h"
 #include "platform/displays/terminal/terminal_picture.h"
 
@@ -220,8 +223,7 @@ void TerminalRun::GiveBack() {
 
     // What the program left on its console ("made by ZYK", or the break's
     // "^C"), on the terminal itself as the PC shows it whatever the redirection.
-    std::string text;
-    for (char c : ConsoleTranscript()) text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const std::string text = ConsoleTranscriptForTerminal();
     done = 0;
     while (done < text.size()) {
         const ssize_t n = write(output_, text.data() + done, text.size() - done);

@@ -22,7 +22,10 @@
 #include <vector>
 
 #include "platform/emulated/emulated_pc.h"
-#include "platform/displays/live_run.h"
+#include "platform/displays/break_signals.h"
+#include "platform/displays/console_transcript.h"
+#include "platform/displays/local_clock.h"
+#include "platform/displays/retrace_pacer.h"
 #include "platform/emulated/pc_keyboard.h"
 #include "platform/emulated/screen_picture.h"
 

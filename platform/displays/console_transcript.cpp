@@ -1,0 +1,39 @@
+#include "platform/displays/console_transcript.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/emulated/emulated_pc.h"
+
+namespace host {
+
+std::string ConsoleTranscript() {
+    const Machine& pc = Pc();
+    if (!IsTextMode(pc.mode)) return pc.graphics_echo.empty() ? "" : pc.graphics_echo + "\n";
+    std::string lines;
+    for (int row = 0; row < pc.cursor_row && row < kTextRows; ++row) {
+        std::string line;
+        for (int column = 0; column < kTextColumns; ++column) line += char(TextCharacterAt(row, column));
+        line.erase(line.find_last_not_of(' ') + 1);
+        lines += line + "\n";
+    }
+    return lines;
+}
+
+std::string ConsoleTranscriptForTerminal() {
+    std::string text;
+    for (char c : ConsoleTranscript()) text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return text;
+}
+
+void ShowTranscriptOnTerminal() {
+    const std::string text = ConsoleTranscriptForTerminal();
+    if (text.empty()) return;
+    const int tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (tty < 0) return;
+    ssize_t written = write(tty, text.data(), text.size());
+    (void)written;
+    close(tty);
+}
+
+}  // namespace host

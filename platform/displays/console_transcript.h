@@ -1,0 +1,25 @@
+// What the program left on its console ("made by ZYK", or the break's
+// "^C"), for the terminal that started zyk.
+#ifndef ZYK_PLATFORM_DISPLAYS_CONSOLE_TRANSCRIPT_H
+#define ZYK_PLATFORM_DISPLAYS_CONSOLE_TRANSCRIPT_H
+
+#include <string>
+
+namespace host {
+
+// As lines ending in "\n": in text mode the rows above the cursor,
+// right-trimmed; in graphics mode the characters the BIOS drew since the
+// mode was set (the break echo).
+std::string ConsoleTranscript();
+
+// The same with "\r\n" line ends, as a terminal in raw mode needs them.
+std::string ConsoleTranscriptForTerminal();
+
+// Writes the transcript to the controlling terminal, never to standard
+// output, as DOS shows the exit line on the screen whatever the
+// redirection. Quietly does nothing without a terminal.
+void ShowTranscriptOnTerminal();
+
+}  // namespace host
+
+#endif

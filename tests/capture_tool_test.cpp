@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/command_runs.h"
+#include "tests/support/child_process.h"
 #include "tests/test_runs.h"
 
 namespace {
@@ -16,7 +16,7 @@ namespace {
 using test::Outcome;
 using test::TempDir;
 
-Outcome Capture(const std::string& arguments) { return test::RunCommand(std::string(ZYK_CAPTURE_TOOL) + " " + arguments); }
+Outcome Capture(const std::string& arguments) { return test::RunShell(std::string(ZYK_CAPTURE_TOOL) + " " + arguments); }
 
 bool Exists(const std::string& path) {
     struct stat info;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "tests/command_runs.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ using test::Outcome;
 
 // No desktop to open a window on, whatever the machine running the tests has.
 Outcome RunZyk(const std::string& arguments) {
-    return test::RunCommand("DISPLAY= WAYLAND_DISPLAY= " + std::string(ZYK_BINARY) + " " + arguments);
+    return test::RunShell("DISPLAY= WAYLAND_DISPLAY= " + std::string(ZYK_BINARY) + " " + arguments);
 }
 
 TEST(ZykCommand, HelpGoesToStandardOutput) {

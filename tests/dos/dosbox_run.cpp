@@ -1,22 +1,17 @@
 #include "tests/dos/dosbox_run.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <thread>
 
-extern char** environ;
+#include "tests/support/child_process.h"
 
 namespace dosbox {
 namespace {
@@ -25,7 +20,7 @@ namespace fs = std::filesystem;
 
 // A run takes about a second; this only keeps a DOSBox that hangs (a batch
 // that never reaches its exit) from hanging the test.
-constexpr auto kGiveUpAfter = std::chrono::seconds(120);
+constexpr double kGiveUpSeconds = 120;
 
 const char* const kHelpers[] = {"KEYS.COM", "SETUP.COM", "VECTOR.COM", "DUMP.COM", "BRKTSR.COM"};
 
@@ -116,49 +111,29 @@ Session::Session(const std::vector<std::string>& batch, const Options& options) 
 
     // Headless: SDL's dummy video and audio drivers; HOME in the folder so
     // DOSBox keeps nothing of its own anywhere else.
-    std::vector<std::string> env_strings;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("SDL_VIDEODRIVER=", 0) == 0 || entry.rfind("SDL_AUDIODRIVER=", 0) == 0 ||
-            entry.rfind("HOME=", 0) == 0)
-            continue;
-        env_strings.push_back(entry);
-    }
-    env_strings.push_back("SDL_VIDEODRIVER=dummy");
-    env_strings.push_back("SDL_AUDIODRIVER=dummy");
-    env_strings.push_back("HOME=" + folder_);
-    std::vector<char*> env;
-    for (std::string& entry : env_strings) env.push_back(entry.data());
-    env.push_back(nullptr);
-    std::string program = dosbox, noconsole = "-noconsole", conf_flag = "-conf", conf_path = conf;
-    char* argv[] = {program.data(), noconsole.data(), conf_flag.data(), conf_path.data(), nullptr};
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
     const std::string log = folder_ + "/dosbox.log";
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid;
-    const int spawned = posix_spawn(&pid, dosbox, &actions, nullptr, argv, env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        error_ = std::string("cannot start dosbox: ") + std::strerror(spawned);
+    const int log_fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (log_fd < 0) {
+        error_ = "cannot make " + log;
         return;
     }
-    const auto give_up = std::chrono::steady_clock::now() + kGiveUpAfter;
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > give_up) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            error_ = "dosbox did not end; log:\n" + Log();
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    test::Launch launch;
+    launch.argv = {dosbox, "-noconsole", "-conf", conf};
+    launch.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "HOME=" + folder_};
+    launch.output = launch.error = log_fd;
+    test::ChildProcess child;
+    std::string why;
+    const bool started = child.Start(launch, &why);
+    close(log_fd);
+    if (!started) {
+        error_ = "cannot start dosbox: " + why;
+        return;
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        error_ = "dosbox failed (status " + std::to_string(status) + "); log:\n" + Log();
+    if (!child.Wait(kGiveUpSeconds)) {
+        error_ = "dosbox did not end; log:\n" + Log();
+        return;
+    }
+    if (child.ExitCode() != 0) error_ = "dosbox failed (" + child.HowItEnded() + "); log:\n" + Log();
 }
 
 Session::~Session() {

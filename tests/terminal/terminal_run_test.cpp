@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/child_process.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -27,49 +28,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(30);
 constexpr auto kPollEvery = std::chrono::milliseconds(50);
 
-struct CommandResult {
-    int status = -1;  // the exit code, or -1 when it did not exit normally
-    std::string out, err;
-};
-
-std::string Slurp(int fd) {
-    std::string text;
-    char buffer[4096];
-    lseek(fd, 0, SEEK_SET);
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
-    return text;
-}
-
-// Runs argv with standard input from /dev/null and its output collected in
-// files, not pipes: the tmux server that a client starts keeps the client's
-// descriptors, so a pipe would never reach its end.
-CommandResult RunCommand(const std::vector<std::string>& argv) {
-    CommandResult result;
-    char out_name[] = "/tmp/zyk-terminal-test-out-XXXXXX", err_name[] = "/tmp/zyk-terminal-test-err-XXXXXX";
-    const int out = mkstemp(out_name), err = mkstemp(err_name);
-    if (out < 0 || err < 0) return result;
-    unlink(out_name);
-    unlink(err_name);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_RDONLY);
-        dup2(null, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    result.out = Slurp(out);
-    result.err = Slurp(err);
-    close(out);
-    close(err);
-    return result;
-}
+using test::Outcome;
 
 std::u32string DecodeUtf8(const std::string& text) {
     std::u32string decoded;
@@ -159,7 +118,7 @@ public:
 
     ~TmuxPane() {
         if (started_) Tmux({"kill-server"});
-        if (!dir_.empty()) RunCommand({"rm", "-rf", dir_});
+        if (!dir_.empty()) test::Run({"rm", "-rf", dir_});
     }
 
     bool started() const { return started_; }
@@ -167,14 +126,14 @@ public:
 
     // Types a line into the pane, as a person would.
     void Type(const std::string& line) const {
-        ASSERT_EQ(Tmux({"send-keys", "-l", line}).status, 0);
-        ASSERT_EQ(Tmux({"send-keys", "Enter"}).status, 0);
+        ASSERT_EQ(Tmux({"send-keys", "-l", line}).code, 0);
+        ASSERT_EQ(Tmux({"send-keys", "Enter"}).code, 0);
     }
 
-    CommandResult Tmux(const std::vector<std::string>& arguments) const {
-        std::vector<std::string> argv = {ZYK_TMUX, "-u", "-L", socket_, "-f", "/dev/null"};
+    Outcome Tmux(const std::vector<std::string>& arguments) const {
+        std::vector<std::string> argv = {ZYK_TMUX, "-u", "-S", socket_, "-f", "/dev/null"};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return RunCommand(argv);
+        return test::Run(argv);
     }
 
     Screen Capture() const {
@@ -232,22 +191,22 @@ public:
     }
 
 private:
+    // The pane's folder holds its tmux server's socket too: a server no
+    // other test, and no tmux outside the tests, can reach or stop.
     bool MakeDirectory() {
-        static std::atomic<int> count{0};
-        socket_ = "zyk-terminal-test-" + std::to_string(getpid()) + "-" + std::to_string(count++);
-        char dir[] = "/tmp/zyk-terminal-test-XXXXXX";
-        if (!mkdtemp(dir)) {
+        dir_ = test::TempDir("terminal-test");
+        if (dir_.empty()) {
             ADD_FAILURE() << "no temporary directory";
             return false;
         }
-        dir_ = dir;
+        socket_ = dir_ + "/tmux.socket";
         return true;
     }
 
     void Start(int columns, int rows, const std::string& command) {
-        const CommandResult started =
+        const Outcome started =
             Tmux({"new-session", "-d", "-x", std::to_string(columns), "-y", std::to_string(rows), command});
-        started_ = started.status == 0;
+        started_ = started.code == 0;
         if (!started_) ADD_FAILURE() << "tmux did not start: " << started.err;
     }
 
@@ -295,7 +254,7 @@ TEST_P(Endings, ShowTheIntroThenGiveTheTerminalBack) {
     EXPECT_EQ(colours.find("\x1b[38;5;") != std::string::npos, !truecolour);
 
     if (e.keys) {
-        ASSERT_EQ(pane.Tmux({"send-keys", e.keys}).status, 0);
+        ASSERT_EQ(pane.Tmux({"send-keys", e.keys}).code, 0);
     } else {
         const pid_t zyk = pane.ZykPid();
         ASSERT_GT(zyk, 0);
@@ -386,7 +345,7 @@ TEST(StopAndContinue, GivesTheTerminalBackWhileStoppedAndTakesItAgain) {
     ASSERT_TRUE(pane.WaitForScreen(ShowsTheWholePicture, &screen)) << "going on, the pane shows:\n" << screen.text;
     EXPECT_EQ(pane.Display("#{alternate_on} #{cursor_flag}"), "1 0");
 
-    ASSERT_EQ(pane.Tmux({"send-keys", "q"}).status, 0);
+    ASSERT_EQ(pane.Tmux({"send-keys", "q"}).code, 0);
     ASSERT_TRUE(pane.WaitForScreen([](const Screen& s) { return s.LinesReading("made by ZYK") == 1; }, &screen))
         << "the pane shows:\n" << screen.text;
     pane.Type("echo $? > exit.tmp; stty -g > stty.after; mv exit.tmp exit");
@@ -413,7 +372,7 @@ TEST(SmallPane, ShowsTheMiddlePartAndKeepsGoing) {
         EXPECT_TRUE(ShowsTheMiddlePart(screen)) << "the pane shows:\n" << screen.text;
         std::this_thread::sleep_for(kPollEvery);
     }
-    ASSERT_EQ(pane.Tmux({"send-keys", "x"}).status, 0);
+    ASSERT_EQ(pane.Tmux({"send-keys", "x"}).code, 0);
     EXPECT_EQ(pane.ExitCode(), 0);
     EXPECT_EQ(pane.Display("#{alternate_on} #{cursor_flag}"), "0 1");
 }
@@ -424,7 +383,7 @@ TEST(Resize, FollowsTheTerminalDownAndUp) {
     Screen screen;
     ASSERT_TRUE(pane.WaitForScreen(ShowsTheWholePicture, &screen)) << "the pane shows:\n" << screen.text;
 
-    ASSERT_EQ(pane.Tmux({"resize-window", "-x", "50", "-y", "15"}).status, 0);
+    ASSERT_EQ(pane.Tmux({"resize-window", "-x", "50", "-y", "15"}).code, 0);
     ASSERT_TRUE(pane.WaitForScreen(ShowsTheMiddlePart, &screen)) << "after shrinking, the pane shows:\n" << screen.text;
     for (int k = 0; k < 5; ++k) {
         screen = pane.Capture();
@@ -432,18 +391,18 @@ TEST(Resize, FollowsTheTerminalDownAndUp) {
         std::this_thread::sleep_for(kPollEvery);
     }
 
-    ASSERT_EQ(pane.Tmux({"resize-window", "-x", "80", "-y", "25"}).status, 0);
+    ASSERT_EQ(pane.Tmux({"resize-window", "-x", "80", "-y", "25"}).code, 0);
     ASSERT_TRUE(pane.WaitForScreen(ShowsTheWholePicture, &screen)) << "after growing, the pane shows:\n" << screen.text;
 
-    ASSERT_EQ(pane.Tmux({"send-keys", "Enter"}).status, 0);
+    ASSERT_EQ(pane.Tmux({"send-keys", "Enter"}).code, 0);
     EXPECT_EQ(pane.ExitCode(), 0);
 }
 
 // ---- No terminal -----------------------------------------------------------------
 
 TEST(NoTerminal, SaysWhyInOneLineAndExitsOne) {
-    const CommandResult result = RunCommand({ZYK_BINARY, "--terminal"});
-    EXPECT_EQ(result.status, 1);
+    const Outcome result = test::Run({ZYK_BINARY, "--terminal"});
+    EXPECT_EQ(result.code, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err.rfind("zyk: ", 0), 0u) << result.err;
     ASSERT_FALSE(result.err.empty());

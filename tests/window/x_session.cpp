@@ -4,10 +4,7 @@
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,11 +13,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <sstream>
-
-extern char** environ;
 
 namespace xtest {
 namespace {
@@ -33,96 +27,35 @@ Clock::time_point Deadline(double seconds) {
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// The environment for a child, built before fork: only exec follows it.
-std::vector<std::string> ChangedEnvironment(const Environment& changes) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.push_back(*e);
-    for (const std::string& change : changes) {
-        const std::string name = change.substr(0, change.find('='));
-        env.erase(std::remove_if(env.begin(), env.end(),
-                                 [&](const std::string& v) { return v.compare(0, name.size() + 1, name + "=") == 0; }),
-                  env.end());
-        if (change.find('=') != std::string::npos) env.push_back(change);
-    }
-    return env;
+test::Outcome RunOnDisplay(const std::string& display, const std::vector<std::string>& argv) {
+    test::RunOptions options;
+    options.env = {"DISPLAY=" + display};
+    options.timeout_s = kEndSeconds;
+    return test::Run(argv, options);
 }
-
-std::vector<char*> Pointers(std::vector<std::string>& strings) {
-    std::vector<char*> pointers;
-    for (std::string& s : strings) pointers.push_back(&s[0]);
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
-// Reads fd to its end (or EIO, which a pseudo-terminal's master gives once
-// the terminal has closed) into *text, then closes it.
-std::thread Reader(int fd, std::string* text) {
-    return std::thread([fd, text] {
-        char buffer[65536];
-        for (;;) {
-            const ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n > 0) text->append(buffer, size_t(n));
-            else if (n < 0 && errno == EINTR) continue;
-            else break;
-        }
-        close(fd);
-    });
-}
-
-// Waits for pid until the deadline; SIGKILLs it then. True when it ended in
-// time, with *status.
-bool WaitUntil(pid_t pid, Clock::time_point deadline, int* status) {
-    for (;;) {
-        const pid_t done = waitpid(pid, status, WNOHANG);
-        if (done == pid) return true;
-        if (done < 0 && errno != EINTR) return false;
-        if (Clock::now() >= deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, status, 0);
-            return false;
-        }
-        Pause(10);
-    }
-}
-
-// In a child before exec: die with the test, whatever ends it.
-void DieWithParent() { prctl(PR_SET_PDEATHSIG, SIGKILL); }
 
 }  // namespace
 
 // ---- Xvfb ----------------------------------------------------------------
 
-Xvfb::~Xvfb() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    int status;
-    if (!WaitUntil(pid_, Deadline(10), &status)) kill(pid_, SIGKILL);
-}
+Xvfb::~Xvfb() { server_.Stop(SIGTERM, 10); }
 
 bool Xvfb::Start(std::string* error) {
-    char log_template[] = "/tmp/zyk-xvfb-XXXXXX";
-    const int log_fd = mkstemp(log_template);
-    if (log_fd < 0) return *error = "mkstemp failed", false;
-    log_ = log_template;
+    test::OutputFile log;
     int ready[2];
-    if (pipe(ready) != 0) return *error = "pipe failed", false;
-    std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", "1920x1080x24",
-                                     "-nolisten", "tcp", "-noreset"};
-    std::vector<char*> argv = Pointers(args);
-    pid_ = fork();
-    if (pid_ == 0) {
-        DieWithParent();
-        close(ready[0]);
-        dup2(log_fd, 1);
-        dup2(log_fd, 2);
-        const int null = open("/dev/null", O_RDONLY);
-        dup2(null, 0);
-        execvp("Xvfb", argv.data());
-        _exit(127);
-    }
-    close(log_fd);
+    if (log.fd() < 0 || pipe2(ready, O_CLOEXEC) != 0) return *error = "no log file or pipe", false;
+    test::Launch launch;
+    launch.argv = {"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", "1920x1080x24",
+                   "-nolisten", "tcp", "-noreset"};
+    launch.output = launch.error = log.fd();
+    launch.inherit = {ready[1]};
+    std::string why;
+    const bool started = server_.Start(launch, &why);
     close(ready[1]);
-    if (pid_ < 0) return *error = "fork failed", false;
+    if (!started) {
+        close(ready[0]);
+        return *error = "Xvfb did not start (is it installed? apt-get install xvfb): " + why, false;
+    }
     // Xvfb writes its display number when it accepts connections.
     std::string number;
     const auto deadline = Deadline(kStartSeconds);
@@ -136,141 +69,84 @@ bool Xvfb::Start(std::string* error) {
     }
     close(ready[0]);
     if (number.find('\n') == std::string::npos) {
-        std::ifstream log(log_);
-        std::stringstream text;
-        text << log.rdbuf();
-        *error = "Xvfb did not start (is it installed? apt-get install xvfb): " + text.str();
+        *error = "Xvfb did not start (is it installed? apt-get install xvfb): " + log.Contents();
         return false;
     }
-    unlink(log_.c_str());
     display_ = ":" + number.substr(0, number.find('\n'));
     return true;
 }
 
 // ---- Commands ------------------------------------------------------------
 
-CommandResult RunCommand(const std::vector<std::string>& command, const Environment& changes, double timeout_s) {
-    CommandResult result;
-    std::vector<std::string> args = command, env = ChangedEnvironment(changes);
-    std::vector<char*> argv = Pointers(args), envp = Pointers(env);
-    int out[2], err[2];
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return result;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        DieWithParent();
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        const int null = open("/dev/null", O_RDONLY);
-        dup2(null, 0);
-        execvpe(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    std::thread read_out = Reader(out[0], &result.out), read_err = Reader(err[0], &result.err);
-    int status = 0;
-    result.ran = pid > 0 && WaitUntil(pid, Deadline(timeout_s), &status);
-    read_out.join();
-    read_err.join();
-    if (result.ran && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-    else result.ran = false;
-    return result;
-}
-
 bool Xdotool(const std::string& display, const std::vector<std::string>& args, std::string* error) {
     std::vector<std::string> command = {"xdotool"};
     command.insert(command.end(), args.begin(), args.end());
-    const CommandResult result = RunCommand(command, {"DISPLAY=" + display});
-    if (result.ran && result.exit_code == 0) return true;
+    const test::Outcome result = RunOnDisplay(display, command);
+    if (result.ran && result.code == 0) return true;
     *error = "xdotool";
     for (const std::string& arg : args) *error += " " + arg;
-    *error += result.ran ? " failed (" + std::to_string(result.exit_code) + "): " + result.err : " did not finish";
+    *error += result.ran ? " failed (" + std::to_string(result.code) + "): " + result.err : " did not finish";
     return false;
 }
 
 // ---- zyk -----------------------------------------------------------------
 
 ZykProcess::~ZykProcess() {
-    if (pid_ > 0 && !reaped_) {
-        kill(pid_, SIGKILL);
-        int status;
-        waitpid(pid_, &status, 0);
-    }
-    JoinReaders();
+    if (child_.Running()) child_.Stop(SIGKILL, kEndSeconds);
+    Finish();
 }
 
-void ZykProcess::JoinReaders() {
-    for (std::thread& reader : readers_)
-        if (reader.joinable()) reader.join();
-    readers_.clear();
+// Once zyk has ended: the terminal read to its end, the output files read.
+void ZykProcess::Finish() {
+    if (terminal_reader_.joinable()) terminal_reader_.join();
+    out_ = out_file_.Contents();
+    err_ = err_file_.Contents();
 }
 
 bool ZykProcess::Start(const Environment& changes, std::string* error) {
-    std::vector<std::string> args = {ZYK_BINARY}, env = ChangedEnvironment(changes);
-    std::vector<char*> argv = Pointers(args), envp = Pointers(env);
-    int out[2], err[2];
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return *error = "pipe failed", false;
-    int master = -1;
-    pid_ = forkpty(&master, nullptr, nullptr, nullptr);
-    if (pid_ == 0) {
-        // The pseudo-terminal is stdin and the controlling terminal; stdout
-        // and stderr go to their own pipes.
-        DieWithParent();
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    if (pid_ < 0) {
-        close(out[0]);
-        close(err[0]);
-        return *error = "forkpty failed", false;
-    }
-    fcntl(master, F_SETFD, FD_CLOEXEC);
-    readers_.push_back(Reader(master, &terminal_));
-    readers_.push_back(Reader(out[0], &out_));
-    readers_.push_back(Reader(err[0], &err_));
+    if (out_file_.fd() < 0 || err_file_.fd() < 0) return *error = "no temporary files", false;
+    // The pseudo-terminal is stdin and the controlling terminal, where the
+    // exit line goes; stdout and stderr go to files of their own.
+    test::Launch launch;
+    launch.argv = {ZYK_BINARY};
+    launch.env = changes;
+    launch.pseudo_terminal = true;
+    launch.output = out_file_.fd();
+    launch.error = err_file_.fd();
+    if (!child_.Start(launch, error)) return false;
+    // Read to the end, or to EIO, which the master gives once the terminal
+    // has closed.
+    const int master = child_.terminal();
+    terminal_reader_ = std::thread([master, this] {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n > 0) terminal_.append(buffer, size_t(n));
+            else if (n < 0 && errno == EINTR) continue;
+            else break;
+        }
+    });
     return true;
 }
 
-void ZykProcess::Reap(int status) {
-    reaped_ = true;
-    status_ = status;
-}
-
-bool ZykProcess::Running() {
-    if (reaped_) return false;
-    int status;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) Reap(status);
-    return !reaped_;
-}
-
 int ZykProcess::Wait(double timeout_s, std::string* how) {
-    if (!reaped_) {
-        int status = 0;
-        const bool in_time = WaitUntil(pid_, Deadline(timeout_s), &status);
-        Reap(status);
-        if (!in_time) {
-            JoinReaders();
-            *how = "zyk did not end within " + std::to_string(int(timeout_s)) + " s; stderr: " + err_;
-            return -1;
-        }
+    const bool in_time = child_.Wait(timeout_s);
+    Finish();
+    if (!in_time) {
+        *how = "zyk did not end within " + std::to_string(int(timeout_s)) + " s; stderr: " + err_;
+        return -1;
     }
-    JoinReaders();
-    if (WIFEXITED(status_)) return WEXITSTATUS(status_);
-    *how = "zyk ended by signal " + std::to_string(WTERMSIG(status_)) + "; stderr: " + err_;
+    if (child_.Exited()) return child_.ExitCode();
+    *how = "zyk ended by " + child_.HowItEnded() + "; stderr: " + err_;
     return -1;
 }
 
 unsigned long FindZykWindow(const std::string& display, ZykProcess* zyk, double timeout_s, std::string* why) {
     const auto deadline = Deadline(timeout_s);
     while (Clock::now() < deadline) {
-        const CommandResult found =
-            RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^ZYK$"}, {"DISPLAY=" + display});
-        if (found.ran && found.exit_code == 0 && !found.out.empty()) return std::stoul(found.out);
-        if (found.ran && found.exit_code == 127) {
+        const test::Outcome found = RunOnDisplay(display, {"xdotool", "search", "--onlyvisible", "--name", "^ZYK$"});
+        if (found.ran && found.code == 0 && !found.out.empty()) return std::stoul(found.out);
+        if (found.ran && found.code == 127) {
             *why = "xdotool is not installed (apt-get install xdotool)";
             return 0;
         }
@@ -289,10 +165,10 @@ unsigned long FindZykWindow(const std::string& display, ZykProcess* zyk, double 
 // ---- Looking at the window -------------------------------------------------
 
 bool Screenshot(const std::string& display, unsigned long window, Picture* picture, std::string* error) {
-    const CommandResult shot =
-        RunCommand({"import", "-window", std::to_string(window), "-depth", "8", "ppm:-"}, {"DISPLAY=" + display});
-    if (!shot.ran || shot.exit_code != 0) {
-        *error = shot.exit_code == 127 ? "import is not installed (apt-get install imagemagick)"
+    const test::Outcome shot =
+        RunOnDisplay(display, {"import", "-window", std::to_string(window), "-depth", "8", "ppm:-"});
+    if (!shot.ran || shot.code != 0) {
+        *error = shot.code == 127 ? "import is not installed (apt-get install imagemagick)"
                                        : "import failed: " + shot.err;
         return false;
     }

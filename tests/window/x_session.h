@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/child_process.h"
+
 namespace xtest {
 
 // Generous, for a loaded two-core machine.
@@ -27,23 +29,12 @@ public:
     const std::string& display() const { return display_; }
 
 private:
-    pid_t pid_ = -1;
+    test::ChildProcess server_;
     std::string display_;
-    std::string log_;
 };
 
 // Environment changes: "NAME=value" sets, "NAME" alone removes.
-using Environment = std::vector<std::string>;
-
-struct CommandResult {
-    bool ran = false;      // started and ended in time
-    int exit_code = -1;    // when it exited
-    std::string out, err;
-};
-
-// Runs a command with the environment changed, waits for it (killing it
-// after timeout_s) and gives what it printed.
-CommandResult RunCommand(const std::vector<std::string>& argv, const Environment& env, double timeout_s = kEndSeconds);
+using test::Environment;
 
 // zyk running, its controlling terminal a pseudo-terminal whose output the
 // test reads (that is where the exit line goes), standard output and
@@ -52,8 +43,8 @@ class ZykProcess {
 public:
     ~ZykProcess();
     bool Start(const Environment& env, std::string* error);
-    pid_t pid() const { return pid_; }
-    bool Running();
+    pid_t pid() const { return child_.pid(); }
+    bool Running() { return child_.Running(); }
     // Waits for zyk to end: its exit code, or -1 if it did not exit in time
     // (it is killed) or ended by a signal (described in *how).
     int Wait(double timeout_s, std::string* how);
@@ -63,13 +54,11 @@ public:
     const std::string& err() const { return err_; }
 
 private:
-    void Reap(int status);
-    void JoinReaders();
-    pid_t pid_ = -1;
-    int status_ = 0;
-    bool reaped_ = false;
+    void Finish();
+    test::ChildProcess child_;
+    test::OutputFile out_file_, err_file_;
     std::string terminal_, out_, err_;
-    std::vector<std::thread> readers_;
+    std::thread terminal_reader_;
 };
 
 // The visible window named exactly "ZYK": its id, or 0 when zyk ended first

@@ -336,17 +336,19 @@ private:
             break;
         case SDL_KEYDOWN: {
             Keystroke keystroke;
-            switch (ActionForSdlKey(event.key.keysym.sym, event.key.keysym.mod, &keystroke)) {
-            case WindowKeyAction::kKeystroke:
+            switch (ActionForSdlKey(event.key.keysym, &keystroke)) {
+            case KeyAction::kKeystroke:
                 PushKeystroke(keystroke.character, keystroke.scan);  // a full queue drops it, as the BIOS does
                 break;
-            case WindowKeyAction::kCtrlBreak:
+            case KeyAction::kCtrlBreak:
                 PressCtrlBreak();
                 break;
-            case WindowKeyAction::kToggleFullScreen:
+            case KeyAction::kToggleFullScreen:
                 if (!event.key.repeat) ToggleFullScreen();
                 break;
-            case WindowKeyAction::kNothing:
+            case KeyAction::kScreenshot:
+                break;
+            case KeyAction::kNothing:
                 break;
             }
             break;

@@ -1,29 +1,24 @@
-// What a key pressed in zyk's window does: a BIOS keystroke (US layout), the
-// BIOS's Ctrl+Break, the full-screen toggle, or nothing.
+// What a key pressed in zyk's window does: SDL's key event read through the
+// shared key table, the physical key (SDL's scancode) for the US layout's
+// keystroke, the layout's own character (SDL's keycode) for letters the US
+// layout does not have.
 #ifndef ZYK_PLATFORM_DISPLAYS_WINDOW_WINDOW_KEYS_H
 #define ZYK_PLATFORM_DISPLAYS_WINDOW_WINDOW_KEYS_H
 
 #include <stdint.h>
 
-#include <SDL_keycode.h>
+#include <SDL_keyboard.h>
 
+#include "platform/displays/key_press.h"
 #include "platform/emulated/emulated_pc.h"
 
 namespace host {
 
-enum class WindowKeyAction {
-    kNothing,           // modifiers and lock keys alone, keys the BIOS has no code for
-    kKeystroke,         // queue *keystroke
-    kCtrlBreak,         // Ctrl+Pause: the BIOS's break sequence
-    kToggleFullScreen,  // Alt+Enter, as DOSBox does; not a key for the program
-};
+// Shift, Ctrl, Alt, Caps Lock and Num Lock from SDL's modifier state (KMOD_*).
+KeyState KeyStateFromSdl(uint16_t mod);
 
-// The action for an SDL key press: `key` is the SDL keycode, `mod` the SDL
-// modifier state (KMOD_*). Printable keys are read as on a US keyboard:
-// the keycode's unshifted character, with Shift and Caps Lock applied; Ctrl
-// gives control codes (Ctrl+C is 03h, an ordinary keystroke), Alt the
-// BIOS's Alt codes. Fills *keystroke only for kKeystroke.
-WindowKeyAction ActionForSdlKey(SDL_Keycode key, uint16_t mod, Keystroke* keystroke);
+// The action for an SDL key press. Fills *keystroke only for kKeystroke.
+KeyAction ActionForSdlKey(const SDL_Keysym& keysym, Keystroke* keystroke);
 
 }  // namespace host
 

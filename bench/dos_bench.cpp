@@ -71,7 +71,12 @@ FrameRate MeasureFrameRate(int cycles) {
         return rate;
     }
     const double seconds = kRateTicks * 65536.0 / kTimerHz;
-    const dosbox::HostMatch match = dosbox::MatchOnEmulatedPc(session.ReadDump(), uint64_t(seconds * kRetraceHz * 2));
+    const dosbox::Dump dump = session.ReadDump();
+    if (!dump.faults.empty()) {
+        std::fprintf(stderr, "ZYK.COM at %d cycles: %s\n", cycles, dump.faults.front().c_str());
+        return rate;
+    }
+    const dosbox::HostMatch match = dosbox::MatchOnEmulatedPc(dump, uint64_t(seconds * kRetraceHz * 2));
     if (match.matches != 1) {
         std::fprintf(stderr, "ZYK.COM at %d cycles: no single matching run on the emulated PC\n", cycles);
         return rate;

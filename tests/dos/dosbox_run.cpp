@@ -1,6 +1,5 @@
 #include "tests/dos/dosbox_run.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -138,7 +137,7 @@ Session::Session(const std::vector<std::string>& batch, const Options& options) 
 
 Session::~Session() {
     if (folder_.empty()) return;
-    if (keep_ || getenv("ZYK_KEEP_DOSBOX_FOLDERS") || testing::Test::HasFailure()) {
+    if (keep_ || getenv("ZYK_KEEP_DOSBOX_FOLDERS")) {
         std::fprintf(stderr, "DOSBox folder kept: %s\n", folder_.c_str());
         return;
     }
@@ -166,14 +165,16 @@ Dump Session::ReadDump() const {
         size_t size;
     } files[] = {{"SCREEN.BIN", &dump.screen, 4000}, {"PLANE.BIN", &dump.plane, 64000}, {"DAC.BIN", &dump.dac, 768},
                  {"FONT.BIN", &dump.font, 1024},     {"BIOS.BIN", &dump.bios, 256}};
-    for (const auto& file : files) {
-        *file.bytes = File(file.name);
-        EXPECT_EQ(file.bytes->size(), file.size) << file.name << " from DUMP.COM";
-        file.bytes->resize(file.size);
-    }
-    Bytes state = File("STATE.BIN");
-    EXPECT_EQ(state.size(), 8u) << "STATE.BIN from DUMP.COM";
-    state.resize(8);
+    auto read = [&](const char* name, Bytes* bytes, size_t size) {
+        *bytes = File(name);
+        if (bytes->size() != size)
+            dump.faults.push_back(std::string(name) + " from DUMP.COM has " + std::to_string(bytes->size()) +
+                                  " bytes, not " + std::to_string(size));
+        bytes->resize(size);
+    };
+    for (const auto& file : files) read(file.name, file.bytes, file.size);
+    Bytes state;
+    read("STATE.BIN", &state, 8);
     dump.mode = state[0];
     dump.columns = state[1];
     dump.cursor_row = state[2];

@@ -1,6 +1,6 @@
-// One headless DOSBox session for a test: a fresh temporary folder mounted
-// as C: with ZYK.COM and the helper programs, a batch file run from
-// [autoexec], and the files the batch left behind read back afterwards.
+// One headless DOSBox session for a test or a benchmark: a fresh temporary
+// folder mounted as C: with ZYK.COM and the helper programs, a batch file run
+// from [autoexec], and the files the batch left behind read back afterwards.
 #ifndef ZYK_TESTS_DOS_DOSBOX_RUN_H
 #define ZYK_TESTS_DOS_DOSBOX_RUN_H
 
@@ -25,6 +25,8 @@ struct Dump {
     uint16_t hardware_cursor = 0;                 // CRTC registers 0Eh/0Fh
     uint8_t keys_queued = 0;
     bool key_waiting = false;
+    // The files that were missing or of the wrong size, one line each.
+    std::vector<std::string> faults;
 };
 
 // How DOSBox runs: its speed, and programs to copy to C: beside ZYK.COM and
@@ -37,9 +39,8 @@ struct Options {
 class Session {
 public:
     // Runs the batch lines (after an "@echo off") in DOSBox and waits for it
-    // to end. The folder is removed when the session goes, unless the test
-    // has failed by then, Keep() was called or the environment has
-    // ZYK_KEEP_DOSBOX_FOLDERS set.
+    // to end. The folder is removed when the session goes, unless Keep() was
+    // called or the environment has ZYK_KEEP_DOSBOX_FOLDERS set.
     explicit Session(const std::vector<std::string>& batch, const Options& options = Options());
     ~Session();
     Session(const Session&) = delete;
@@ -52,7 +53,7 @@ public:
 
     bool Has(const std::string& name) const;
     Bytes File(const std::string& name) const;
-    // The dump DUMP.COM left; fails the test if a file is missing.
+    // The dump DUMP.COM left; what is missing is zeros, and said in faults.
     Dump ReadDump() const;
     void Keep() { keep_ = true; }
 

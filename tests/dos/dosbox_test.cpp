@@ -22,7 +22,21 @@ namespace {
 
 using dosbox::Bytes;
 using dosbox::Dump;
-using dosbox::Session;
+
+// A DOSBox session as these tests use it: its folder kept for a look when
+// the test has failed, and a dump with a file missing or short fails it.
+class Session : public dosbox::Session {
+public:
+    using dosbox::Session::Session;
+    ~Session() {
+        if (testing::Test::HasFailure()) Keep();
+    }
+    Dump ReadDump() const {
+        const Dump dump = dosbox::Session::ReadDump();
+        for (const std::string& fault : dump.faults) ADD_FAILURE() << fault;
+        return dump;
+    }
+};
 
 constexpr int kScreenCells = 80 * 25;
 constexpr uint8_t kTypedKeys[2][2] = {{'x', 0x2D}, {'s', 0x1F}};  // character, scan code

@@ -35,8 +35,11 @@ def read_stats(path):
     stats = {}
     with open(path) as f:
         for line in f:
-            key, value = line.split()
-            stats[key] = float(value)
+            key, _, value = line.rstrip("\n").partition(" ")
+            try:
+                stats[key] = float(value)
+            except ValueError:  # display, drawing, size
+                stats[key] = value
     return stats
 
 

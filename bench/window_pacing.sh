@@ -6,11 +6,11 @@
 #
 #   bench/window_pacing.sh [--zyk PATH] [--seconds N]
 #
-# Each run: zyk with ZYK_STATS=file (zyk writes its retrace count, the run's
-# length, the frames that came more than a frame late and the longest gap
-# between two presented frames), CPU from /proc/PID/stat (utime + stime)
-# over N seconds of wall time once the window shows, for zyk and for Xvfb;
-# then Esc ends it. Needs Xvfb and xdotool.
+# Each run: zyk with ZYK_STATS=file (zyk writes its frame count, the run's
+# length, the pictures that came more than a frame late and the longest gap
+# between two presented pictures; see platform/displays/run_stats.h), CPU
+# from /proc/PID/stat (utime + stime) over N seconds of wall time once the
+# window shows, for zyk and for Xvfb; then Esc ends it. Needs Xvfb and xdotool.
 set -u
 
 zyk="$(dirname "$0")/../build/zyk"
@@ -78,7 +78,7 @@ run() {
     local code=$?
     zyk_pid=
     [ "$code" = 0 ] || echo "$label: zyk ended with $code" >&2
-    awk -v label="$label" -v r="$(stat_value retraces "$stats")" -v s="$(stat_value seconds "$stats")" -v rate="$(stat_value presented_rate "$stats")" \
+    awk -v label="$label" -v r="$(stat_value frames "$stats")" -v s="$(stat_value seconds "$stats")" -v rate="$(stat_value picture_rate "$stats")" \
         -v late="$(stat_value late_frames "$stats")" -v gap="$(stat_value longest_gap_ms "$stats")" \
         -v how="$(stat_value drawing "$stats")" -v t0="$t0" -v t1="$t1" \
         -v z="$((z1 - z0))" -v x="$((x1 - x0))" -v hz="$ticks" 'BEGIN {

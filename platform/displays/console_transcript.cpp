@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/displays/write_all.h"
 #include "platform/emulated/emulated_pc.h"
 
 namespace host {
@@ -31,8 +32,7 @@ void ShowTranscriptOnTerminal() {
     if (text.empty()) return;
     const int tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (tty < 0) return;
-    ssize_t written = write(tty, text.data(), text.size());
-    (void)written;
+    WriteAll(tty, text.data(), text.size());
     close(tty);
 }
 

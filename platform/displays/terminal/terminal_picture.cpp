@@ -171,6 +171,10 @@ void TerminalPainter::AppendInk(uint32_t ink, std::string* out) const {
     out->push_back('m');
 }
 
+std::string TerminalPainter::Drawing() const {
+    return depth_ == ColourDepth::kXterm256 ? "braille, 256 colours" : "braille, 24-bit colour";
+}
+
 void TerminalPainter::Paint(const BrailleCell* cells, std::string* out) {
     const bool everything = !trusted_;
     if (everything) {

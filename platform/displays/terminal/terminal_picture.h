@@ -89,6 +89,9 @@ public:
 
     const Viewport& viewport() const { return view_; }
 
+    // How it draws, in a few words (for the run's statistics).
+    std::string Drawing() const;
+
 private:
     struct Shown {
         uint8_t dots = 0;

@@ -20,6 +20,7 @@
 #include "platform/displays/console_transcript.h"
 #include "platform/displays/local_clock.h"
 #include "platform/displays/retrace_pacer.h"
+#include "platform/displays/run_stats.h"
 #include "platform/emulated/screen_picture.h"
 
 namespace host {
@@ -391,46 +392,6 @@ private:
     bool needs_redraw_ = false;
 };
 
-// How the run kept time, written to the file ZYK_STATS names (for
-// bench/window_pacing.sh): the frames presented, those more than a frame
-// late, the longest gap between two, and the rate from the frame one
-// second in (when start-up costs are over) to the last.
-class PacingRecord {
-public:
-    void Presented(bool late) {
-        const auto now = std::chrono::steady_clock::now();
-        if (presents_)
-            longest_gap_ms_ =
-                std::max(longest_gap_ms_, std::chrono::duration<double, std::milli>(now - last_).count());
-        ++presents_;
-        late_frames_ += late;
-        if (presents_ <= kSettledFrame) {
-            settled_ = now;
-            settled_presents_ = presents_;
-        }
-        last_ = now;
-    }
-
-    void Write(const char* path, double seconds, const std::string& drawing, int w, int h) const {
-        FILE* file = std::fopen(path, "w");
-        if (!file) return;
-        const double span = std::chrono::duration<double>(last_ - settled_).count();
-        const double rate = span > 0 ? double(presents_ - settled_presents_) / span : 0.0;
-        std::fprintf(file,
-                     "retraces %llu\nseconds %.6f\npresents %llu\npresented_rate %.4f\nlate_frames %llu\n"
-                     "longest_gap_ms %.3f\ndrawing %s\nwindow %dx%d\n",
-                     (unsigned long long)Pc().retraces, seconds, (unsigned long long)presents_, rate,
-                     (unsigned long long)late_frames_, longest_gap_ms_, drawing.c_str(), w, h);
-        std::fclose(file);
-    }
-
-private:
-    static constexpr uint64_t kSettledFrame = 71;
-    std::chrono::steady_clock::time_point settled_, last_;
-    uint64_t presents_ = 0, settled_presents_ = 0, late_frames_ = 0;
-    double longest_gap_ms_ = 0;
-};
-
 }  // namespace
 
 bool RunInWindow(uint8_t* exit_code, std::string* reason) {
@@ -440,7 +401,7 @@ bool RunInWindow(uint8_t* exit_code, std::string* reason) {
     PowerOn(LocalTimeOfDay());
     Machine& pc = Pc();
     RetracePacer pacer;
-    PacingRecord record;
+    PictureTiming record;
     pc.on_event = [&](Event event) {
         if (event != Event::kRetrace) return;
         const bool late = pacer.WaitFor(pc.retraces) >= 1;
@@ -466,7 +427,7 @@ bool RunInWindow(uint8_t* exit_code, std::string* reason) {
 
     int w = 0, h = 0;
     window.WindowSize(&w, &h);
-    if (const char* path = std::getenv("ZYK_STATS")) record.Write(path, seconds, window.drawing(), w, h);
+    WriteRunStats(record.Stats("window", pc.retraces, seconds, window.drawing(), w, h));
     window.Close();
     ShowTranscriptOnTerminal();
     return true;

@@ -97,31 +97,43 @@ TEST(ColourRamp, LevelsAtTheEdges) {
     }
 }
 
-TEST(ColourRamp, AllBlackDrawIsRetriedAndTheMessageDrawFollows) {
-    // Find a time of day whose first three draws are 0, 0, 0.
-    uint32_t t = 0;
-    for (;; ++t) {
-        ASSERT_LT(t, 1000000u);
-        host::PowerOn(ClockAt(t));
-        SeedRandom();
-        if (RandomBelow(2) == 0 && RandomBelow(2) == 0 && RandomBelow(2) == 0) break;
-    }
+// What the seed of time of day t draws: all-black tints are drawn again, then
+// the message follows.
+struct Draws {
+    int black_attempts = 0;
+    std::array<uint8_t, 3> tint{};
+    uint8_t message = 0;
+};
+
+Draws DrawsAt(uint32_t t) {
     host::PowerOn(ClockAt(t));
     SeedRandom();
-    uint8_t draws[7];
-    for (int k = 0; k < 3; ++k) draws[k] = RandomBelow(2);
-    for (int k = 3; k < 6; ++k) draws[k] = RandomBelow(2);
-    draws[6] = RandomBelow(4);
-    if ((draws[3] | draws[4] | draws[5]) == 0) GTEST_SKIP() << "two black attempts in a row";
+    Draws draws;
+    for (;; ++draws.black_attempts) {
+        for (uint8_t& component : draws.tint) component = RandomBelow(2);
+        if (draws.tint != std::array<uint8_t, 3>{0, 0, 0}) break;
+    }
+    draws.message = RandomBelow(4);
+    return draws;
+}
 
-    std::array<uint8_t, 3> tint{};
-    test::Run(ClockAt(t), [&](uint64_t) {
-        tint = Tint();
-        host::PushKeystroke('a', 0x1E);
-    });
-    EXPECT_EQ(tint, (std::array<uint8_t, 3>{draws[3], draws[4], draws[5]}));
-    EXPECT_EQ(ScrollText[0], ScrollMessages[draws[6]][0]);
-    EXPECT_TRUE(std::equal(ScrollText, ScrollText + ScrollText[0] + 1, ScrollMessages[draws[6]]));
+TEST(ColourRamp, AllBlackDrawIsRetriedAndTheMessageDrawFollows) {
+    for (const int black_attempts : {1, 2}) {
+        SCOPED_TRACE(std::to_string(black_attempts) + " black attempts in a row");
+        // The first time of day whose draws begin with that many black tints.
+        uint32_t t = 0;
+        while (DrawsAt(t).black_attempts != black_attempts) ASSERT_LT(++t, 1000000u);
+        const Draws draws = DrawsAt(t);
+
+        std::array<uint8_t, 3> tint{};
+        test::Run(ClockAt(t), [&](uint64_t) {
+            tint = Tint();
+            host::PushKeystroke('a', 0x1E);
+        });
+        EXPECT_EQ(tint, draws.tint);
+        EXPECT_EQ(ScrollText[0], ScrollMessages[draws.message][0]);
+        EXPECT_TRUE(std::equal(ScrollText, ScrollText + ScrollText[0] + 1, ScrollMessages[draws.message]));
+    }
 }
 
 // ---- Emblem wobble ----------------------------------------------------------
@@ -196,10 +208,20 @@ TEST(Emblem, BrightnessGrowsWithDisplacement) {
             ASSERT_EQ(store.first, (10 + 2 * (i + b)) * 320 + 89 + 2 * (j + a)) << i << "," << j;
         }
     }
-    // A crest cell with both displacements at 12 reaches the top of the ramp.
-    bool reached_top = false;
-    for (const auto& store : frames[t]) reached_top |= store.second == 150;
-    EXPECT_TRUE(reached_top || EmblemBitmap[63 * 64 + 63] == 0);
+    // A crest cell (6) with both displacements at 12 reaches the top of the
+    // ramp, 6 x 25 = 150, in every frame that displaces one that far.
+    int at_the_top = 0;
+    for (size_t f = 1; f < frames.size(); ++f) {
+        for (int i = 0; i < 64; ++i) {
+            if (WaveTable[uint8_t(5 * i + 3 * f)] != 12) continue;
+            for (int j = 0; j < 64; ++j) {
+                if (EmblemBitmap[i * 64 + j] != 6 || WaveTable[uint8_t(4 * j + 2 * f)] != 12) continue;
+                EXPECT_EQ(int(frames[f][i * 64 + j].second), 150) << "frame " << f << " cell " << i << "," << j;
+                ++at_the_top;
+            }
+        }
+    }
+    EXPECT_GT(at_the_top, 0) << "no frame up to 199 displaces a crest cell by 12 both ways";
 }
 
 TEST(Emblem, NoDotOutlivesFourFrames) {

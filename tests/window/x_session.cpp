@@ -294,8 +294,10 @@ bool FullScreenManager::Start(const std::string& display, std::string* error) {
                 XDeleteProperty(s->x, window, s->state);
                 s->saved.erase(saved);
             }
-            XSync(s->x, False);
+            // Counted before the requests leave: whoever sees the window's
+            // new size sees the answer counted.
             ++s->answered;
+            XSync(s->x, False);
         }
     });
     return true;

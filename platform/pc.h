@@ -63,7 +63,8 @@ struct DotLattice {
     const uint8_t* column_shade;
     const uint8_t (*shades)[256];
 };
-void StoreDotLattice(const DotLattice& lattice);
+// C linkage: on DOS it is written in assembly (platform/dos/dot_lattice.S).
+extern "C" void StoreDotLattice(const DotLattice& lattice);
 
 // ---- Keyboard BIOS (INT 16h) -----------------------------------------------
 bool KeyWaiting();                                   // 01h: never waits, the key stays queued

@@ -10,19 +10,15 @@
 // (self-modifying code: the row loop's jump comes between the writes and
 // the code they change, which is all a 386 or 486 needs).
 //
-// Called from .code16gcc code with -mregparm=3: EAX points to the
-// DotLattice (six 32-bit pointers). EBX, ESI, EDI and EBP are the caller's;
+// Called from .code16gcc code with -mregparm=3 as the C function
+// StoreDotLattice: EAX points to the DotLattice (six 32-bit pointers, at the
+// offsets of dot_lattice_layout.h). EBX, ESI, EDI and EBP are the caller's;
 // DS = ES = SS is the program's segment; FS is ours.
+
+#include "platform/dos/dot_lattice_layout.h"
 
     .code16
     .altmacro
-
-    .set CELLS, 0
-    .set ROW_OFFSET, 4
-    .set ROW_SHADE, 8
-    .set COLUMN_OFFSET, 12
-    .set COLUMN_SHADE, 16
-    .set SHADES, 20
 
 // One column's two displacements: the shade page, then the column offset.
     .macro PATCH_COLUMN c
@@ -44,27 +40,27 @@ store_\c:
     .endm
 
     .text
-    .globl _Z15StoreDotLatticeRK10DotLattice
-_Z15StoreDotLatticeRK10DotLattice:
+    .globl StoreDotLattice
+StoreDotLattice:
     pushl %ebp
     pushl %ebx
     pushl %esi
     pushl %edi
     movw %ax, %bp
 
-    movw COLUMN_SHADE(%bp), %si
-    movw COLUMN_OFFSET(%bp), %bx
-    movw SHADES(%bp), %dx
+    movw DOT_LATTICE_COLUMN_SHADE(%bp), %si
+    movw DOT_LATTICE_COLUMN_OFFSET(%bp), %bx
+    movw DOT_LATTICE_SHADES(%bp), %dx
     .set c, 0
     .rept 64
     PATCH_COLUMN %c
     .set c, c + 1
     .endr
 
-    movw ROW_SHADE(%bp), %ax
+    movw DOT_LATTICE_ROW_SHADE(%bp), %ax
     movw %ax, row_shade
-    movw CELLS(%bp), %si
-    movw ROW_OFFSET(%bp), %bp
+    movw DOT_LATTICE_CELLS(%bp), %si
+    movw DOT_LATTICE_ROW_OFFSET(%bp), %bp
     movw $0xA000, %ax
     movw %ax, %fs
     movw $64, %cx

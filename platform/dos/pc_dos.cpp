@@ -5,7 +5,10 @@
 // gcc assumes that DS, ES and SS stay equal and that the direction flag is
 // clear; far memory is reached through FS only, and any code here that
 // loads DS or ES puts it back before the compiler sees it again.
+#include <stddef.h>
+
 #include "core/intro.h"
+#include "platform/dos/dot_lattice_layout.h"
 #include "platform/dos/real_mode.h"
 
 using namespace real_mode;
@@ -96,19 +99,9 @@ uint8_t ReadRomFont(uint16_t offset) { return FarLoadByte(kRomFontSegment, uint1
 
 // ---- Keyboard BIOS ------------------------------------------------------------
 
-bool KeyWaiting() {
-    uint32_t ax = 0x0100;
-    bool waiting;
-    // 01h: the zero flag is clear when a keystroke is queued (AX shows it).
-    asm volatile("int $0x16\n\tsetnz %1" : "+a"(ax), "=q"(waiting) : : "cc", "memory");
-    return waiting;
-}
+bool KeyWaiting() { return KeystrokeQueued(); }
 
-uint16_t ReadKeystroke() {
-    uint32_t ax = 0x0000;
-    asm volatile("int $0x16" : "+a"(ax) : : "cc", "memory");
-    return uint16_t(ax);
-}
+uint16_t ReadKeystroke() { return TakeKeystroke(); }
 
 // ---- Console ------------------------------------------------------------------
 
@@ -130,11 +123,7 @@ void WriteConsoleLine(const uint8_t* text) {
 
 // ---- DOS ------------------------------------------------------------------------
 
-ClockTime ReadClock() {
-    uint32_t ax = 0x2C00, cx, dx;
-    asm volatile("int $0x21" : "+a"(ax), "=c"(cx), "=d"(dx) : : "cc", "memory");
-    return ClockTime{uint8_t(cx >> 8), uint8_t(cx), uint8_t(dx >> 8), uint8_t(dx)};
-}
+ClockTime ReadClock() { return TimeOfDay(); }
 
 FarAddress ReadVector(uint8_t number) { return GetVector(number); }
 
@@ -155,3 +144,14 @@ double Sine(double radians) {
     asm("fsin" : "=t"(sine) : "0"(radians));
     return sine;
 }
+
+// ---- The dot lattice ---------------------------------------------------------------
+
+// StoreDotLattice is dot_lattice.S; these are the offsets it reads the
+// fields at.
+static_assert(offsetof(DotLattice, cells) == DOT_LATTICE_CELLS);
+static_assert(offsetof(DotLattice, row_offset) == DOT_LATTICE_ROW_OFFSET);
+static_assert(offsetof(DotLattice, row_shade) == DOT_LATTICE_ROW_SHADE);
+static_assert(offsetof(DotLattice, column_offset) == DOT_LATTICE_COLUMN_OFFSET);
+static_assert(offsetof(DotLattice, column_shade) == DOT_LATTICE_COLUMN_SHADE);
+static_assert(offsetof(DotLattice, shades) == DOT_LATTICE_SHADES);

@@ -53,9 +53,7 @@ extern "C" uint8_t ComMain() {
     }
     PreviousTimer = dos::GetVector(kTimerVector);
     dos::PutVector(kTimerVector, FarAddress{uint16_t(uintptr_t(&TimerEntry)), dos::CodeSegment()});
-    // INT 21h 31h: end, keeping the image, its data and its stack (counted
-    // from the PSP at offset 0) in DX paragraphs.
-    const uint32_t paragraphs = (uint32_t(uintptr_t(__zeroed_end)) + 15) / 16;
-    asm volatile("int $0x21" : : "a"(0x3100u), "d"(paragraphs) : "memory");
-    __builtin_unreachable();
+    // End, keeping the image, its data and its stack (counted from the PSP at
+    // offset 0).
+    dos::StayResident(0, uint16_t((uint32_t(uintptr_t(__zeroed_end)) + 15) / 16));
 }

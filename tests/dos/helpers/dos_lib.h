@@ -1,5 +1,5 @@
 // What the DOS test helpers share: the command tail, DOS files, the BIOS
-// keyboard queue. Built with the intro's toolchain and start-up code
+// keyboard queue; BIOS and DOS calls are platform/dos/real_mode.h's. Built with the intro's toolchain and start-up code
 // (platform/dos/start.S calls ComMain; its return value is the exit code).
 #ifndef ZYK_TESTS_DOS_HELPERS_DOS_LIB_H
 #define ZYK_TESTS_DOS_HELPERS_DOS_LIB_H
@@ -66,33 +66,13 @@ inline bool ParseHex(const char* text, uint16_t* value) {
     return true;
 }
 
-// INT 21h 3Ch/40h/3Eh: creates (or truncates) the file and writes count bytes
-// from segment:offset into it. False on any DOS error or a short write.
+// Creates (or truncates) the file and writes count bytes from segment:offset
+// into it. False on any DOS error or a short write.
 inline bool WriteFile(const char* name, uint16_t segment, uint16_t offset, uint16_t count) {
-    uint32_t ax = 0x3C00, cx = 0, dx = uint32_t(uintptr_t(name));
-    uint8_t failed;
-    asm volatile("int $0x21\n\tsetc %0" : "=qm"(failed), "+a"(ax), "+c"(cx), "+d"(dx) : : "cc", "memory");
-    if (failed) return false;
-    const uint32_t handle = ax & 0xFFFF;
-    ax = 0x4000;
-    uint32_t bx = handle;
-    cx = count;
-    dx = offset;
-    // 40h takes the data in DS:DX.
-    asm volatile(
-        "pushw %%ds\n\t"
-        "movw %w5, %%ds\n\t"
-        "int $0x21\n\t"
-        "popw %%ds\n\t"
-        "setc %0"
-        : "=qm"(failed), "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
-        : "r"(uint32_t(segment))
-        : "cc", "memory");
-    const bool written = !failed && (ax & 0xFFFF) == count;
-    ax = 0x3E00;
-    bx = handle;
-    asm volatile("int $0x21\n\tsetc %0" : "=qm"(failed), "+a"(ax), "+b"(bx) : : "cc", "memory");
-    return written && !failed;
+    uint16_t handle;
+    if (!CreateFile(name, &handle)) return false;
+    const bool written = WriteHandle(handle, segment, offset, count) == count;
+    return CloseHandle(handle) && written;
 }
 
 inline bool WriteNearFile(const char* name, const void* data, uint16_t count) {

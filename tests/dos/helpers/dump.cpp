@@ -20,14 +20,6 @@ uint8_t ReadCrtc(uint8_t index) {
     return dos::InByte(0x3D5);
 }
 
-bool KeyIsWaiting() {
-    uint32_t ax = 0x0100;
-    bool waiting;
-    // 01h: the zero flag is clear when a keystroke is queued (AX shows it).
-    asm volatile("int $0x16\n\tsetnz %1" : "+a"(ax), "=q"(waiting) : : "cc", "memory");
-    return waiting;
-}
-
 }  // namespace
 
 extern "C" uint8_t ComMain() {
@@ -35,7 +27,7 @@ extern "C" uint8_t ComMain() {
     const uint32_t cursor = dos::VideoBios(0x0300);
     const uint8_t state[8] = {uint8_t(mode),        uint8_t(mode >> 8), uint8_t(cursor >> 24),
                               uint8_t(cursor >> 16), ReadCrtc(0x0E),    ReadCrtc(0x0F),
-                              uint8_t(dos::QueuedKeystrokes()), uint8_t(KeyIsWaiting() ? 1 : 0)};
+                              uint8_t(dos::QueuedKeystrokes()), uint8_t(dos::KeystrokeQueued() ? 1 : 0)};
     dos::OutByte(0x3C7, 0);
     for (uint16_t k = 0; k < sizeof dac; ++k) dac[k] = dos::InByte(0x3C9);
     bool ok = dos::WriteNearFile("STATE.BIN", state, sizeof state);

@@ -10,9 +10,7 @@ extern "C" uint8_t ComMain() {
     while (tail.Next(word, sizeof word)) {
         uint16_t keystroke;
         if (!dos::ParseHex(word, &keystroke)) return 2;
-        uint32_t ax = 0x0500, cx = keystroke;
-        asm volatile("int $0x16" : "+a"(ax), "+c"(cx) : : "cc", "memory");
-        if (ax & 0xFF) return 1;  // AL = 1: the queue is full
+        if (!dos::StoreKeystroke(keystroke)) return 1;  // the queue is full
     }
     return 0;
 }

@@ -5,7 +5,8 @@
 #
 # makes <target> (built by default) that produces <file.COM>; every program
 # starts in platform/dos/start.S, which the sources must include. The ELF
-# image and a link map lie beside the .COM, for disassembly and sizes.
+# image and a link map lie in <target>.dos/, for disassembly and sizes; the
+# target's properties ZYK_COM_FILE and ZYK_ELF_FILE name the .COM and the ELF.
 #
 # -mregparm=3 passes the first three arguments in EAX, EDX, ECX: smaller
 # code, and safe because every function is compiled here (the assembly entry
@@ -74,5 +75,5 @@ function(zyk_add_dos_com target)
     COMMENT "DOS ${target}: linking ${ARG_OUTPUT}"
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${com})
-  set_target_properties(${target} PROPERTIES ZYK_COM_FILE ${com})
+  set_target_properties(${target} PROPERTIES ZYK_COM_FILE ${com} ZYK_ELF_FILE ${elf})
 endfunction()

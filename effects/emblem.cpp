@@ -28,14 +28,29 @@ PROGRAM_STATE uint8_t ShadeTable[2 * kMaxShift + 2][256];
 
 constexpr DotLattice kEmblemLattice = {EmblemBitmap, RowOffset, RowShade, ColumnOffset, ColumnShade, ShadeTable};
 
+// The displacements of one period of sin², round(12 sin²(i pi / 255)),
+// worked out by the compiler: the program itself runs no floating-point
+// instruction, so a PC without a maths coprocessor runs it too.
+struct WaveValues {
+    uint8_t value[256];
+};
+
+constexpr WaveValues SineSquaredWave() {
+    WaveValues wave{};
+    for (uint16_t i = 0; i < 256; ++i) {
+        const double s = __builtin_sin(i * kPi / 255);
+        // Every value is non-negative, so adding one half rounds halves away from zero.
+        wave.value[i] = uint8_t(kMaxShift * s * s + 0.5);
+    }
+    return wave;
+}
+
+constexpr WaveValues kSineSquaredWave = SineSquaredWave();
+
 }  // namespace
 
 void InitWaveTables() {
-    for (uint16_t i = 0; i < 256; ++i) {
-        double s = Sine(i * kPi / 255);
-        // Every value is non-negative, so adding one half rounds halves away from zero.
-        WaveTable[i] = uint8_t(kMaxShift * s * s + 0.5);
-    }
+    for (uint16_t i = 0; i < 256; ++i) WaveTable[i] = kSineSquaredWave.value[i];
     for (uint8_t i = 0; i < 64; ++i) RowPhase[i] = uint8_t(5 * i);
     for (uint8_t j = 0; j < 64; ++j) ColumnPhase[j] = uint8_t(4 * j);
     for (uint8_t shade = 0; shade <= 2 * kMaxShift + 1; ++shade)

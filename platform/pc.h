@@ -90,7 +90,4 @@ void SetVector(uint8_t number, FarAddress handler);  // 25h
 extern volatile uint8_t BreakRequested;
 FarAddress BreakKeyHandler();
 
-// ---- Floating point, used once at start ------------------------------------
-double Sine(double radians);
-
 #endif

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <regex>
 #include <set>
 #include <string>
@@ -151,6 +152,37 @@ TEST(Emblem, WaveTableFollowsSineSquared) {
     EXPECT_EQ(WaveTable[181], 7) << "7.4993 rounds down";
     for (int i = 0; i < 256; ++i)
         for (int d = 1; d <= 5; ++d) EXPECT_LE(std::abs(WaveTable[i] - WaveTable[(i + d) & 255]), 1);
+}
+
+TEST(Emblem, WaveTableIsRoundedSineSquaredAsTheHostComputesIt) {
+    // The program's table is worked out while building; this is the same
+    // formula on the host's maths library at run time.
+    InitWaveTables();
+    const double pi = std::acos(-1.0);
+    for (int i = 0; i < 256; ++i) {
+        const double s = std::sin(i * pi / 255);
+        EXPECT_EQ(WaveTable[i], std::lround(12 * s * s)) << "index " << i;
+    }
+}
+
+TEST(Emblem, WaveTableHoldsZeroUntilInitWaveTables) {
+    // The values come from a constant table, but WaveTable itself is zeroed
+    // program state, filled only when InitScene runs after the mode set.
+    std::vector<uint8_t> at_mode_set, at_first_retrace;
+    host::PowerOn(kNoon);
+    std::fill(WaveTable, WaveTable + 256, 0x55);  // an earlier run's left-overs, which the start clears
+    host::Pc().on_event = [&](host::Event event) {
+        if (event == host::Event::kModeSet && host::Pc().mode == 0x13) at_mode_set.assign(WaveTable, WaveTable + 256);
+        if (event == host::Event::kRetrace && at_first_retrace.empty()) {
+            at_first_retrace.assign(WaveTable, WaveTable + 256);
+            host::PushKeystroke(0x1B, 0x01);
+        }
+    };
+    host::RunProgram();
+    EXPECT_EQ(at_mode_set, std::vector<uint8_t>(256, 0));
+    InitWaveTables();
+    EXPECT_EQ(at_first_retrace, std::vector<uint8_t>(WaveTable, WaveTable + 256));
+    EXPECT_EQ(at_first_retrace[127], 12);
 }
 
 TEST(Emblem, PhasesStartAndWrap) {

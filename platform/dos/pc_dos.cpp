@@ -137,13 +137,6 @@ extern "C" void OnBreakKey();  // start.S
 
 FarAddress BreakKeyHandler() { return FarAddress{uint16_t(uintptr_t(&OnBreakKey)), CodeSegment()}; }
 
-// ---- Floating point -----------------------------------------------------------------
-
-double Sine(double radians) {
-    double sine;
-    asm("fsin" : "=t"(sine) : "0"(radians));
-    return sine;
-}
 
 // ---- The dot lattice ---------------------------------------------------------------
 

@@ -5,7 +5,6 @@
 #include "core/intro.h"
 
 #include <csetjmp>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -276,8 +275,6 @@ void EndProcess(uint8_t code) {
 }
 
 FarAddress BreakKeyHandler() { return host::kProgramBreakHandler; }
-
-double Sine(double radians) { return std::sin(radians); }
 
 void StoreDotLattice(const DotLattice& lattice) {
     for (int r = 0; r < 64; ++r)

@@ -10,6 +10,7 @@
 
 #include "platform/emulated/emulated_pc.h"
 #include "platform/emulated/screen_picture.h"
+#include "zyk_version.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ const char kUsage[] =
     "  --break N            Ctrl+Break after frame N's retrace\n"
     "  --scale K            K x 320 pixels wide at 4:3, as a VGA monitor shows it (1..8)\n"
     "  --help               this text\n"
+    "  --version            the version number\n"
     "\n"
     "A run that nothing else ends gets an Esc keystroke after the capture.\n"
     "Prints the frames run, the exit code and the top text line at the end.\n";
@@ -70,6 +72,11 @@ int main(int argc, char** argv) {
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
+        } else if (arg == "--version") {
+            std::fputs("zyk-capture " ZYK_VERSION "\n", stdout);
+            if (std::fflush(stdout) == 0) return 0;
+            std::perror("zyk-capture: standard output");
+            return 1;
         } else if (arg == "--clock") {
             const char* v = value();
             if (!v || !ParseClock(v, &clock)) return UsageError("--clock takes HH:MM:SS.hh");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/displays/displays.h"
+#include "zyk_version.h"
 
 namespace {
 
@@ -16,7 +17,8 @@ const char kUsage[] =
     "outside, break it off (exit code 255).\n"
     "\n"
     "  --terminal  show it in the terminal even on a desktop\n"
-    "  --help      this text\n";
+    "  --help      this text\n"
+    "  --version   the version number\n";
 
 }  // namespace
 
@@ -26,6 +28,12 @@ int main(int argc, char** argv) {
         if (!std::strcmp(argv[k], "--help") || !std::strcmp(argv[k], "-h")) {
             std::fputs(kUsage, stdout);
             return 0;
+        }
+        if (!std::strcmp(argv[k], "--version")) {
+            std::fputs("zyk " ZYK_VERSION "\n", stdout);
+            if (std::fflush(stdout) == 0) return 0;
+            std::perror("zyk: standard output");
+            return 1;
         }
         if (!std::strcmp(argv[k], "--terminal")) {
             terminal = true;

@@ -1,0 +1,49 @@
+// Two release builds of this source from two clean build folders give the
+// same zip, byte for byte, and the same as this build's: the second with
+// another time zone, another umask and, where the test may, another owner.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/release/release_files.h"
+
+namespace {
+
+using release::Quote;
+
+// Configures a build folder of the DOS release alone and builds it; gives the
+// zip's bytes. `prefix` comes before each command (environment, umask, user).
+std::string BuildRelease(const std::string& folder, const std::string& prefix, std::string* log) {
+    const std::string zip_name = std::string(ZYK_RELEASE_ZIP).substr(std::string(ZYK_RELEASE_ZIP).rfind('/'));
+    const std::string configure = Quote(ZYK_CMAKE) + " -S " + Quote(ZYK_SOURCE_DIR) + " -B " + Quote(folder) +
+                                  " -G " + Quote(ZYK_GENERATOR) + " -DBUILD_TESTING=OFF -DZYK_SOURCE_URL=" +
+                                  Quote(ZYK_SOURCE_URL_TEXT);
+    const std::string build = Quote(ZYK_CMAKE) + " --build " + Quote(folder) + " --target release";
+    const test::Outcome outcome =
+        test::RunCommand(prefix + " sh -c " + Quote(configure + " >/dev/null && " + build + " >/dev/null"));
+    *log += outcome.out + outcome.err;
+    if (outcome.code != 0) return "";
+    return release::ReadBytes(folder + "/release" + zip_name);
+}
+
+TEST(CleanBuilds, MakeTheSameZip) {
+    const std::string first_folder = test::TempDir();
+    char second_template[] = "/tmp/zyk-release-XXXXXX";
+    const std::string second_folder = mkdtemp(second_template);
+    std::string prefix = "env TZ=Pacific/Kiritimati sh -c 'umask 077; exec \"$@\"' umask";
+    if (geteuid() == 0 && test::RunCommand("command -v setpriv").code == 0 && chown(second_folder.c_str(), 65534, 65534) == 0)
+        prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/tmp " + prefix;
+
+    std::string log;
+    const std::string first = BuildRelease(first_folder + "/build", "env TZ=UTC", &log);
+    const std::string second = BuildRelease(second_folder + "/build", prefix, &log);
+    ASSERT_FALSE(first.empty()) << log;
+    ASSERT_FALSE(second.empty()) << log;
+    EXPECT_TRUE(first == second) << "two clean builds made different zips";
+    EXPECT_TRUE(first == release::ReadBytes(ZYK_RELEASE_ZIP)) << "a clean build's zip is not this build's";
+    test::RunCommand("rm -rf " + Quote(first_folder) + " " + Quote(second_folder));
+}
+
+}  // namespace

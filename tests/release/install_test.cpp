@@ -1,0 +1,164 @@
+// cmake --install into a fresh prefix, as a user or a packager runs it: the
+// files land where Linux looks for them, and each is what its reader takes.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/release/release_files.h"
+
+namespace {
+
+using release::Quote;
+
+const char* const kInstalledFiles[] = {
+    "bin/zyk",
+    "bin/zyk-capture",
+    "share/zyk/ZYK.COM",
+    "share/man/man6/zyk.6",
+    "share/man/man1/zyk-capture.1",
+    "share/applications/zyk.desktop",
+    "share/icons/hicolor/32x32/apps/zyk.png",
+    "share/icons/hicolor/64x64/apps/zyk.png",
+    "share/icons/hicolor/128x128/apps/zyk.png",
+    "share/icons/hicolor/256x256/apps/zyk.png",
+    "share/doc/zyk/copyright",
+    "share/doc/zyk/changelog",
+};
+
+class Install : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        prefix_ = new std::string(test::TempDir() + "/prefix");
+        const test::Outcome outcome = test::RunCommand(Quote(ZYK_CMAKE) + " --install " + Quote(ZYK_BUILD_DIR) +
+                                                       " --prefix " + Quote(*prefix_));
+        install_ = new test::Outcome(outcome);
+    }
+    static void TearDownTestSuite() {
+        test::RunCommand("rm -rf " + Quote(prefix_->substr(0, prefix_->rfind('/'))));
+        delete prefix_;
+        delete install_;
+    }
+    void SetUp() override { ASSERT_EQ(install_->code, 0) << install_->out << install_->err; }
+    static std::string Path(const std::string& relative) { return *prefix_ + "/" + relative; }
+
+    static std::string* prefix_;
+    static test::Outcome* install_;
+};
+
+std::string* Install::prefix_;
+test::Outcome* Install::install_;
+
+TEST_F(Install, PutsEveryFileInItsPlace) {
+    for (const char* file : kInstalledFiles) EXPECT_TRUE(release::IsRegularFile(Path(file))) << file;
+    for (const char* program : {"bin/zyk", "bin/zyk-capture"}) EXPECT_EQ(access(Path(program).c_str(), X_OK), 0) << program;
+    EXPECT_TRUE(release::ReadBytes(Path("share/zyk/ZYK.COM")) == release::ReadBytes(ZYK_DOS_COM));
+}
+
+TEST_F(Install, ProgramsFromThePrefixTellTheirVersion) {
+    for (const std::string program : {"zyk", "zyk-capture"}) {
+        const test::Outcome outcome = test::RunCommand(Quote(Path("bin/" + program)) + " --version");
+        EXPECT_EQ(outcome.code, 0) << program;
+        EXPECT_EQ(outcome.out, program + " " + ZYK_VERSION_TEXT + "\n");
+        EXPECT_EQ(outcome.err, "");
+    }
+}
+
+struct ManualPage {
+    const char* page;
+    const char* program;
+};
+
+const ManualPage kManualPages[] = {{"share/man/man6/zyk.6", "zyk"}, {"share/man/man1/zyk-capture.1", "zyk-capture"}};
+
+TEST_F(Install, ManualPagesFormatWithoutAWarning) {
+    for (const ManualPage& manual : kManualPages) {
+        const test::Outcome outcome = test::RunCommand("groff -man -ww -z " + Quote(Path(manual.page)));
+        EXPECT_EQ(outcome.code, 0) << manual.page;
+        EXPECT_EQ(outcome.err, "") << manual.page;
+    }
+}
+
+// Every option the program's --help names has an entry of its own among the
+// manual page's options (a .TP paragraph; the page spells a dash \-).
+TEST_F(Install, ManualPagesDescribeEveryOptionOfTheHelp) {
+    const std::regex option("--[a-z][a-z-]*");
+    for (const ManualPage& manual : kManualPages) {
+        const std::string help = test::RunCommand(Quote(Path(std::string("bin/") + manual.program)) + " --help").out;
+        std::string page = release::ReadBytes(Path(manual.page));
+        page = std::regex_replace(page, std::regex("\\\\-"), "-");
+        std::set<std::string> options;
+        for (std::sregex_iterator it(help.begin(), help.end(), option), end; it != end; ++it) options.insert(it->str());
+        EXPECT_GE(options.size(), 2u) << manual.program;
+        for (const std::string& name : options) {
+            const std::regex entry("\\.TP\n\\.BI? " + name + "( |\n)");
+            EXPECT_TRUE(std::regex_search(page, entry)) << manual.page << " has no entry for " << name;
+        }
+    }
+}
+
+TEST_F(Install, DesktopEntryIsValidAndNamesWhatIsInstalled) {
+    const std::string entry = Path("share/applications/zyk.desktop");
+    const test::Outcome outcome = test::RunCommand("desktop-file-validate " + Quote(entry));
+    EXPECT_EQ(outcome.code, 0);
+    EXPECT_EQ(outcome.out + outcome.err, "");
+    const std::string text = release::ReadBytes(entry);
+    EXPECT_NE(text.find("\nExec=zyk\n"), std::string::npos);
+    EXPECT_NE(text.find("\nIcon=zyk\n"), std::string::npos);
+    EXPECT_NE(text.find("\nTerminal=false\n"), std::string::npos);
+    EXPECT_NE(text.find("\nCategories=Game;"), std::string::npos);
+}
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    const uint8_t* At(int x, int y) const { return &rgba[(size_t(y) * width + x) * 4]; }
+};
+
+bool ReadRgbaPng(const std::string& path, Picture* picture) {
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGBA;
+    picture->width = int(image.width);
+    picture->height = int(image.height);
+    picture->rgba.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, picture->rgba.data(), 0, nullptr) != 0;
+}
+
+// Each icon is a PNG of its folder's size: the emblem in white and greys on a
+// transparent ground, its brightest dots full white.
+TEST_F(Install, IconsArePngsOfTheirSizes) {
+    for (int size : {32, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        const std::string file = Path("share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
+                                      "/apps/zyk.png");
+        EXPECT_EQ(release::ReadBytes(file).compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
+        Picture picture;
+        ASSERT_TRUE(ReadRgbaPng(file, &picture));
+        EXPECT_EQ(picture.width, size);
+        EXPECT_EQ(picture.height, size);
+        int opaque = 0, white = 0, tinted = 0;
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                const uint8_t* p = picture.At(x, y);
+                if (p[3] == 255) ++opaque;
+                if (p[3] == 255 && p[0] == 255 && p[1] == 255 && p[2] == 255) ++white;
+                if (p[3] && (p[0] != p[1] || p[1] != p[2])) ++tinted;
+            }
+        }
+        EXPECT_EQ(picture.At(0, 0)[3], 0);
+        EXPECT_EQ(picture.At(size - 1, size - 1)[3], 0);
+        EXPECT_GT(opaque, size * size / 5);
+        EXPECT_GT(white, size * size / 50);
+        EXPECT_EQ(tinted, 0);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+// cpack -G DEB, as a packager runs it in the build folder: the package's
+// name, its control fields with the dependencies dpkg-shlibdeps found, its
+// files in Debian's places (programs of the games section in /usr/games),
+// and lintian's verdict.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tests/release/release_files.h"
+
+namespace {
+
+using release::Quote;
+
+class DebianPackage : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new std::string(test::TempDir());
+        const std::string architecture = test::RunCommand("dpkg --print-architecture").out;
+        package_ = new std::string(*folder_ + "/zyk_" + ZYK_VERSION_TEXT + "_" +
+                                   architecture.substr(0, architecture.find('\n')) + ".deb");
+        cpack_ = new test::Outcome(test::RunCommand("cd " + Quote(ZYK_BUILD_DIR) + " && " + Quote(ZYK_CPACK) +
+                                                    " -G DEB -B " + Quote(*folder_)));
+    }
+    static void TearDownTestSuite() {
+        test::RunCommand("rm -rf " + Quote(*folder_));
+        delete folder_;
+        delete package_;
+        delete cpack_;
+    }
+    void SetUp() override {
+        ASSERT_EQ(cpack_->code, 0) << cpack_->out << cpack_->err;
+        ASSERT_TRUE(release::IsRegularFile(*package_)) << *package_ << " missing; cpack said\n" << cpack_->out;
+    }
+    static std::string Field(const std::string& name) {
+        std::string value = test::RunCommand("dpkg-deb -f " + Quote(*package_) + " " + name).out;
+        while (!value.empty() && value.back() == '\n') value.pop_back();
+        return value;
+    }
+
+    static std::string* folder_;
+    static std::string* package_;
+    static test::Outcome* cpack_;
+};
+
+std::string* DebianPackage::folder_;
+std::string* DebianPackage::package_;
+test::Outcome* DebianPackage::cpack_;
+
+TEST_F(DebianPackage, ControlFieldsSayWhatItIs) {
+    const test::Outcome info = test::RunCommand("dpkg-deb -I " + Quote(*package_));
+    EXPECT_EQ(info.code, 0) << info.err;
+    std::cout << info.out;
+    EXPECT_EQ(Field("Package"), "zyk");
+    EXPECT_EQ(Field("Version"), ZYK_VERSION_TEXT);
+    EXPECT_EQ(Field("Section"), "games");
+    EXPECT_NE(Field("Maintainer").find('<'), std::string::npos) << Field("Maintainer");
+    const std::vector<std::string> description = release::Lines(Field("Description"));
+    ASSERT_GE(description.size(), 3u);
+    EXPECT_LE(description[0].size(), 80u);
+    for (size_t k = 1; k < description.size(); ++k) EXPECT_EQ(description[k].rfind(" ", 0), 0u) << description[k];
+}
+
+// What dpkg-shlibdeps found in the programs: the libraries a fresh machine
+// must get for zyk and zyk-capture to start.
+TEST_F(DebianPackage, DependsOnTheLibrariesTheProgramsUse) {
+    const std::string depends = Field("Depends");
+    for (const char* library : {"libsdl2-2.0-0", "libpng16-16", "libc6", "libstdc++6"})
+        EXPECT_NE(depends.find(library), std::string::npos) << "Depends: " << depends;
+}
+
+TEST_F(DebianPackage, HoldsTheInstalledFiles) {
+    const std::string listing = test::RunCommand("dpkg-deb -c " + Quote(*package_)).out;
+    for (const char* path : {"./usr/games/zyk", "./usr/games/zyk-capture", "./usr/share/zyk/ZYK.COM",
+                             "./usr/share/man/man6/zyk.6.gz", "./usr/share/man/man1/zyk-capture.1.gz",
+                             "./usr/share/applications/zyk.desktop", "./usr/share/icons/hicolor/32x32/apps/zyk.png",
+                             "./usr/share/icons/hicolor/64x64/apps/zyk.png",
+                             "./usr/share/icons/hicolor/128x128/apps/zyk.png",
+                             "./usr/share/icons/hicolor/256x256/apps/zyk.png", "./usr/share/doc/zyk/copyright",
+                             "./usr/share/doc/zyk/changelog.gz"})
+        EXPECT_NE(listing.find(std::string(path) + "\n"), std::string::npos) << path << " not in\n" << listing;
+}
+
+TEST_F(DebianPackage, LintianFindsNoError) {
+    const test::Outcome outcome = test::RunCommand("lintian " + Quote(*package_));
+    std::cout << "lintian:\n" << outcome.out << outcome.err;
+    for (const std::string& line : release::Lines(outcome.out)) EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+    EXPECT_NE(outcome.code, 127) << "lintian did not run";
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+// The DOS release zip as a bulletin board would carry it: its members, their
+// names, and ZYK.COM as the build made it.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/release/release_files.h"
+
+namespace {
+
+using release::ZipMember;
+using release::ZipMembers;
+
+const std::string kZip = ZYK_RELEASE_ZIP;
+
+bool HasWebPage() { return std::string(ZYK_WEB_PAGE) != ""; }
+
+std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+TEST(ReleaseZip, HoldsItsMembersInAFixedOrder) {
+    std::vector<std::string> expected = {"FILE_ID.DIZ", "ZYK.NFO", "ZYK.COM"};
+    if (HasWebPage()) expected.push_back("ZYK.HTM");
+    EXPECT_EQ(ZipMembers(kZip), expected);
+}
+
+TEST(ReleaseZip, EveryNameIsUpperCaseEightDotThree) {
+    const std::regex dos_name("[A-Z0-9_]{1,8}(\\.[A-Z0-9_]{1,3})?");
+    std::vector<std::string> names = ZipMembers(kZip);
+    ASSERT_FALSE(names.empty());
+    names.push_back(BaseName(kZip));
+    for (const std::string& name : names) EXPECT_TRUE(std::regex_match(name, dos_name)) << name;
+}
+
+TEST(ReleaseZip, UnzipFindsNoFault) {
+    const test::Outcome outcome = test::RunCommand("unzip -tq " + release::Quote(kZip));
+    EXPECT_EQ(outcome.code, 0) << outcome.out << outcome.err;
+}
+
+TEST(ReleaseZip, ComIsTheBuildsOwnByteForByte) {
+    const std::string built = release::ReadBytes(ZYK_DOS_COM);
+    ASSERT_GT(built.size(), 1000u);
+    EXPECT_TRUE(ZipMember(kZip, "ZYK.COM") == built);
+}
+
+TEST(ReleaseZip, WebPageIsTheBuildsOwnByteForByte) {
+    if (!HasWebPage()) GTEST_SKIP() << "no web page in this build";
+    const std::string built = release::ReadBytes(ZYK_WEB_PAGE);
+    ASSERT_FALSE(built.empty());
+    EXPECT_TRUE(ZipMember(kZip, "ZYK.HTM") == built);
+}
+
+}  // namespace

@@ -32,7 +32,7 @@ TEST(CleanBuilds, MakeTheSameZip) {
     const std::string first_folder = test::TempDir();
     char second_template[] = "/tmp/zyk-release-XXXXXX";
     const std::string second_folder = mkdtemp(second_template);
-    std::string prefix = "env TZ=Pacific/Kiritimati sh -c 'umask 077; exec \"$@\"' umask";
+    std::string prefix = "env TZ=KIR-14 sh -c 'umask 077; exec \"$@\"' umask";
     if (geteuid() == 0 && test::RunCommand("command -v setpriv").code == 0 && chown(second_folder.c_str(), 65534, 65534) == 0)
         prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/tmp " + prefix;
 

@@ -123,6 +123,8 @@ const Rule kRules[] = {
     {"NfoSaysWhereTheSourceLives", "ZYK.NFO", [] { return Mentions({ZYK_SOURCE_URL_TEXT}); }},
 };
 
+void PrintTo(const Rule& rule, std::ostream* out) { *out << rule.member << ": " << rule.name; }
+
 class ReleaseText : public testing::TestWithParam<Rule> {};
 
 TEST_P(ReleaseText, KeepsItsRule) {

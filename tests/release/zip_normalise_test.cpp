@@ -163,6 +163,8 @@ const OutputCase kOutputCases[] = {
      [](const std::string&, const std::string&) { EXPECT_TRUE(S_ISCHR(ModeOf("/dev/null"))); }},
 };
 
+void PrintTo(const OutputCase& output_case, std::ostream* out) { *out << output_case.name; }
+
 class ZipNormaliseOutput : public ZipNormalise, public testing::WithParamInterface<OutputCase> {};
 
 TEST_P(ZipNormaliseOutput, IsWrittenWhole) {

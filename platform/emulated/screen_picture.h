@@ -5,7 +5,6 @@
 
 #include <stdint.h>
 
-#include <string>
 #include <vector>
 
 namespace host {
@@ -24,9 +23,6 @@ IndexedPicture CaptureScreen();
 // Nearest-neighbour scaling to `scale` x 320 pixels wide at 4:3, as a VGA
 // monitor shows 320x200 (each pixel 1.2 times as tall as wide).
 IndexedPicture ScaleToFourThirds(const IndexedPicture& picture, int scale);
-
-// Writes an 8-bit indexed PNG. The file appears whole or not at all.
-bool WritePng(const IndexedPicture& picture, const std::string& path, std::string* error);
 
 }  // namespace host
 

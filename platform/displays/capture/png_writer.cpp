@@ -1,24 +1,40 @@
+#include "platform/displays/capture/png_writer.h"
+
 #include <png.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
-
-#include "platform/emulated/screen_picture.h"
 
 namespace host {
 namespace {
 
-bool Encode(const IndexedPicture& picture, FILE* file) {
+struct Sink {
+    OutputFile* output;
+    std::string error;
+};
+
+void WriteBytes(png_structp png, png_bytep bytes, png_size_t count) {
+    Sink* sink = static_cast<Sink*>(png_get_io_ptr(png));
+    if (!sink->output->Write(bytes, count, &sink->error)) png_error(png, "write failed");
+}
+
+void Flush(png_structp) {}
+
+}  // namespace
+
+bool EncodePng(const IndexedPicture& picture, OutputFile* output, std::string* error) {
+    Sink sink{output, {}};
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return false;
+    if (!png) {
+        *error = output->Reason(ENOMEM);
+        return false;
+    }
     png_infop info = png_create_info_struct(png);
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
+        *error = sink.error.empty() ? output->Reason(ENOMEM) : sink.error;
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &sink, WriteBytes, Flush);
     png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), 8, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color colours[256];
@@ -32,25 +48,9 @@ bool Encode(const IndexedPicture& picture, FILE* file) {
     return true;
 }
 
-}  // namespace
-
-bool WritePng(const IndexedPicture& picture, const std::string& path, std::string* error) {
-    // Write beside the target and rename, so a failed write leaves nothing.
-    const std::string temporary = path + ".partial";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
-        *error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    bool ok = Encode(picture, file);
-    ok = (std::fflush(file) == 0) && ok;
-    ok = (std::fclose(file) == 0) && ok;
-    if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) {
-        *error = "cannot write " + path + ": " + std::strerror(errno ? errno : EIO);
-        std::remove(temporary.c_str());
-    }
-    return ok;
+bool WritePng(const IndexedPicture& picture, const std::string& path, std::string* error, bool replace) {
+    OutputFile output;
+    return output.Open(path, error) && EncodePng(picture, &output, error) && output.Commit(error, replace);
 }
 
 }  // namespace host

@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "tests/capture_pictures.h"
+#include "effects/effects.h"
 #include "tests/support/child_process.h"
 #include "tests/test_runs.h"
 
@@ -23,42 +26,8 @@ bool Exists(const std::string& path) {
     return stat(path.c_str(), &info) == 0;
 }
 
-struct Png {
-    png_uint_32 width = 0, height = 0;
-    int bit_depth = 0, colour_type = 0;
-    std::vector<uint8_t> pixels;
-    std::vector<png_color> palette;
-};
-
-bool Decode(FILE* file, Png* png) {
-    png_structp reader = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(reader);
-    if (setjmp(png_jmpbuf(reader))) {
-        png_destroy_read_struct(&reader, &info, nullptr);
-        return false;
-    }
-    png_init_io(reader, file);
-    png_read_info(reader, info);
-    png_get_IHDR(reader, info, &png->width, &png->height, &png->bit_depth, &png->colour_type, nullptr, nullptr,
-                 nullptr);
-    png_colorp colours = nullptr;
-    int count = 0;
-    png_get_PLTE(reader, info, &colours, &count);
-    png->palette.assign(colours, colours + count);
-    png->pixels.resize(size_t(png->width) * png->height);
-    for (png_uint_32 y = 0; y < png->height; ++y) png_read_row(reader, png->pixels.data() + y * png->width, nullptr);
-    png_destroy_read_struct(&reader, &info, nullptr);
-    return true;
-}
-
-Png ReadPng(const std::string& path) {
-    Png png;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return png;
-    if (!Decode(file, &png)) png = Png{};
-    std::fclose(file);
-    return png;
-}
+using test::Png;
+using test::ReadPng;
 
 TEST(CaptureTool, BadArgumentsAreUsageErrorsAndWriteNothing) {
     const std::string dir = TempDir();
@@ -74,18 +43,49 @@ TEST(CaptureTool, BadArgumentsAreUsageErrorsAndWriteNothing) {
         "--key -1 " + out,
         "--colour red " + out,
         out + " " + dir + "/y.png",  // two outputs
+        "--seconds 1 " + out,        // a length is for a recording
+        "--video " + dir + "/v.avi --seconds 1",  // no such container
+        "--video " + dir + "/v --seconds 1",
+        "--video",                   // value missing
+        "--gif",
+        "--video " + dir + "/v.mp4 --seconds",
+        "--gif " + dir + "/v.png --seconds 1",    // a GIF is a .gif
+        "--video " + dir + "/v.mp4 --gif " + dir + "/v.gif --seconds 1",
+        "--video " + dir + "/v.mp4 --seconds 1 " + out,
+        "--video " + dir + "/v.mp4 --seconds 0",  // out of range
+        "--video " + dir + "/v.mp4 --seconds 0.001",
+        "--video " + dir + "/v.mp4 --seconds 3601",
+        "--video " + dir + "/v.mp4 --seconds -2",
+        "--video " + dir + "/v.mp4 --seconds nan",
+        "--video " + dir + "/v.mp4 --seconds 1e9",
+        "--gif " + dir + "/v.gif --frames 0",
+        "--gif " + dir + "/v.gif --frames 300000",
+        "--gif " + dir + "/v.gif --seconds 1 --frames 9",
+        "--gif " + dir + "/v.gif",                // no length and nothing ends the run
+        "--gif " + dir + "/v.gif --seconds 1 --frame 3",
     };
     for (const std::string& args : kBad) {
         SCOPED_TRACE(args);
         const Outcome result = Capture(args);
         EXPECT_EQ(result.code, 2);
         EXPECT_NE(result.err.find("usage:"), std::string::npos);
-        EXPECT_FALSE(Exists(out));
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(test::FilesIn(dir), std::vector<std::string>{});
     }
     rmdir(dir.c_str());
+}
+
+TEST(CaptureTool, HelpSaysEveryDefault) {
     const Outcome help = Capture("--help");
     EXPECT_EQ(help.code, 0);
-    EXPECT_NE(help.out.find("--clock"), std::string::npos);
+    const std::string& text = help.out;
+    const size_t scale = text.find("--scale");
+    ASSERT_NE(scale, std::string::npos) << text;
+    const std::string scale_text = text.substr(scale, text.find("--video", scale) - scale);
+    for (const char* says : {"default", "320x200", "1280x960", "640x480"})
+        EXPECT_NE(scale_text.find(says), std::string::npos) << says << " in\n" << scale_text;
+    EXPECT_NE(text.find("--clock"), std::string::npos);
+    EXPECT_NE(text.find("default 12:00:00.00"), std::string::npos);
 }
 
 TEST(CaptureTool, UnwritableOutputFailsWithoutAPartialFile) {
@@ -145,7 +145,7 @@ TEST(CaptureTool, KeysBreaksAndScale) {
         png_uint_32 width, height;
     };
     const Case kCases[] = {
-        {"--key 0 --frame 5", "after 1 frames with exit code 0", 640, 200},  // ends first: the text screen
+        {"--key 0 --frame 5", "after 1 frame with exit code 0", 640, 200},  // ends first: the text screen
         {"--break 10 --frame 50", "after 10 frames with exit code 255", 320, 200},
         {"--frame 20 --scale 3", "after 20 frames with exit code 0", 960, 720},
     };
@@ -160,6 +160,117 @@ TEST(CaptureTool, KeysBreaksAndScale) {
         std::remove(out.c_str());
     }
     rmdir(dir.c_str());
+}
+
+// The tint as the ramp's brightest entry shows it, named as the report names it.
+std::string TintAfterRun(ClockTime clock, int* message) {
+    test::RunFrames(clock, 1);
+    const uint8_t* top = host::Pc().dac[150];
+    const int bits = (top[0] ? 4 : 0) | (top[1] ? 2 : 0) | (top[2] ? 1 : 0);
+    *message = 0;
+    for (int k = 0; k < 4; ++k)
+        if (std::equal(ScrollMessages[k], ScrollMessages[k] + ScrollMessages[k][0] + 1, ScrollText)) *message = k + 1;
+    const char* const kNames[8] = {"black", "blue", "green", "cyan", "red", "magenta", "yellow", "white"};
+    return kNames[bits];
+}
+
+TEST(CaptureTool, SaysWhichTintAndMessageTheClockChose) {
+    const std::string dir = TempDir();
+    const std::string out = dir + "/p.png";
+    const ClockTime kClocks[] = {{12, 0, 0, 0}, {21, 13, 9, 51}, {7, 30, 15, 42}, {0, 0, 0, 1}, {23, 59, 59, 99}};
+    for (const ClockTime& clock : kClocks) {
+        char clock_text[16];
+        std::snprintf(clock_text, sizeof clock_text, "%02d:%02d:%02d.%02d", clock.hour, clock.minute, clock.second,
+                      clock.hundredths);
+        SCOPED_TRACE(clock_text);
+        int message;
+        const std::string tint = TintAfterRun(clock, &message);
+        const Outcome result = Capture(std::string("--clock ") + clock_text + " " + out);
+        ASSERT_EQ(result.code, 0) << result.err;
+        const std::string says = std::string("clock ") + clock_text + ": " + tint + " tint, message " +
+                                 std::to_string(message) + " of 4";
+        EXPECT_NE(result.out.find(says), std::string::npos) << says << " in\n" << result.out;
+        std::remove(out.c_str());
+    }
+    rmdir(dir.c_str());
+}
+
+// What it prints is output too: lost, it is a failure (exit 1, a reason on
+// stderr), whatever happened to the picture.
+TEST(CaptureTool, LostReportIsAFailure) {
+    const std::string dir = TempDir();
+    const std::string kCases[] = {
+        dir + "/p.png >/dev/full",
+        dir + "/p.png >&-",
+        "--gif " + dir + "/p.gif --frames 3 >/dev/full",
+        "--help >/dev/full",
+    };
+    for (const std::string& args : kCases) {
+        SCOPED_TRACE(args);
+        const Outcome result = Capture(args);
+        EXPECT_EQ(result.code, 1);
+        EXPECT_NE(result.err.find("zyk-capture: cannot write standard output"), std::string::npos) << result.err;
+        std::remove((dir + "/p.png").c_str());
+        std::remove((dir + "/p.gif").c_str());
+    }
+    rmdir(dir.c_str());
+}
+
+// A program named ffmpeg, first in PATH, that fails the way `script` says.
+std::string FakeFfmpeg(const std::string& dir, const std::string& script) {
+    const std::string bin = dir + "/bin";
+    mkdir(bin.c_str(), 0700);
+    FILE* file = std::fopen((bin + "/ffmpeg").c_str(), "w");
+    std::fprintf(file, "#!/bin/sh\n%s\n", script.c_str());
+    std::fclose(file);
+    chmod((bin + "/ffmpeg").c_str(), 0700);
+    return bin;
+}
+
+// Failures after the arguments were fine: exit 1 with the reason, and
+// nothing left where the output was to go, no temporary file either.
+TEST(CaptureTool, FailedRecordingsLeaveNoFile) {
+    struct Case {
+        const char* name;
+        std::string fake_ffmpeg;  // empty: no ffmpeg at all; "-": the real one
+        std::string shell_before;
+        std::string args;          // OUT is the output's folder
+        std::vector<const char*> says;
+    };
+    const Case kCases[] = {
+        {"no ffmpeg", "", "", "--video OUT/v.mp4 --frames 5", {"ffmpeg", "package"}},
+        {"ffmpeg fails", "head -c 300000 >/dev/null; echo 'encoder gave up' >&2; exit 1",
+         "", "--video OUT/v.mkv --frames 50 --scale 1", {"ffmpeg failed with exit code 1: encoder gave up"}},
+        {"ffmpeg killed", "head -c 300000 >/dev/null; kill -KILL $$", "", "--video OUT/v.webm --frames 50 --scale 1",
+         {"ffmpeg was killed by signal 9"}},
+        {"ffmpeg fails at once", "exit 3", "", "--video OUT/v.mp4 --frames 50 --scale 1", {"exit code 3"}},
+        {"video disk full", "-", "ulimit -f 16;", "--video OUT/v.mkv --frames 100 --scale 1", {"ffmpeg"}},
+        {"GIF disk full", "-", "ulimit -f 16;", "--gif OUT/v.gif --seconds 5 --scale 1", {"File too large"}},
+        {"PNG disk full", "-", "ulimit -f 1;", "--scale 8 --frame 40 OUT/p.png", {"File too large"}},
+        {"PNG on a full device", "-", "", "/dev/full", {"/dev/full", "No space left"}},
+        {"folder as output", "-", "", "OUT", {"Is a directory"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = TempDir();
+        const std::string out = dir + "/out";
+        mkdir(out.c_str(), 0700);
+        std::string path = "/usr/bin:/bin";
+        if (c.fake_ffmpeg.empty()) path = dir + "/nothing";  // no ffmpeg anywhere
+        else if (c.fake_ffmpeg != "-") path = FakeFfmpeg(dir, c.fake_ffmpeg) + ":" + path;
+        std::string args = c.args;
+        for (size_t at; (at = args.find("OUT")) != std::string::npos;) args.replace(at, 3, out);
+        const Outcome result = test::RunShell(c.shell_before + " PATH=" + path + " exec " ZYK_CAPTURE_TOOL " " + args);
+        EXPECT_EQ(result.code, 1) << result.err;
+        EXPECT_EQ(result.out, "");
+        for (const char* says : c.says) EXPECT_NE(result.err.find(says), std::string::npos) << says << " in " << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ(test::FilesIn(out), std::vector<std::string>{});
+        std::remove((dir + "/bin/ffmpeg").c_str());
+        rmdir((dir + "/bin").c_str());
+        rmdir(out.c_str());
+        rmdir(dir.c_str());
+    }
 }
 
 }  // namespace

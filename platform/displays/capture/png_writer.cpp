@@ -19,11 +19,15 @@ void WriteBytes(png_structp png, png_bytep bytes, png_size_t count) {
 
 void Flush(png_structp) {}
 
+// The caller reports the failure in its own words, once.
+[[noreturn]] void Fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void IgnoreWarning(png_structp, png_const_charp) {}
+
 }  // namespace
 
 bool EncodePng(const IndexedPicture& picture, OutputFile* output, std::string* error) {
     Sink sink{output, {}};
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, IgnoreWarning);
     if (!png) {
         *error = output->Reason(ENOMEM);
         return false;

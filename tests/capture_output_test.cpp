@@ -1,0 +1,333 @@
+// Where zyk-capture's output goes: written through devices, FIFOs, symlinks
+// and standard output; a regular file replaced only whole, with its mode; a
+// temporary file never left behind, even when the run is interrupted.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/displays/capture/output_file.h"
+#include "tests/capture_pictures.h"
+#include "tests/support/child_process.h"
+
+namespace {
+
+using test::FilesIn;
+using test::Outcome;
+
+const char kPngSignature[] = "\x89PNG\r\n\x1a\n";
+
+Outcome Capture(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {ZYK_CAPTURE_TOOL};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return test::Run(argv);
+}
+
+std::string Contents(const std::string& path) { return test::ReadFile(path); }
+
+void WriteFile(const std::string& path, const std::string& text, mode_t mode) {
+    FILE* file = std::fopen(path.c_str(), "w");
+    std::fputs(text.c_str(), file);
+    std::fclose(file);
+    chmod(path.c_str(), mode);
+}
+
+struct stat Lstat(const std::string& path) {
+    struct stat info = {};
+    lstat(path.c_str(), &info);
+    return info;
+}
+
+// The bytes of a whole PNG: a decoder reads it and nothing follows its end.
+bool IsOnePng(const std::string& bytes) {
+    if (bytes.compare(0, 8, kPngSignature, 8) != 0) return false;
+    const std::string iend = std::string("IEND\xae\x42\x60\x82", 8);
+    return bytes.size() >= 12 && bytes.compare(bytes.size() - 8, 8, iend) == 0 && bytes.find(iend) == bytes.size() - 8;
+}
+
+void RemoveAll(const std::string& dir) { test::RunShell("rm -rf '" + dir + "'"); }
+
+// Each destination, how it is set up, and what must hold after a capture
+// into it. The folder holds nothing else at the end, no temporary file.
+TEST(CaptureOutput, WritesThroughWhatIsThereAndReplacesOnlyRegularFiles) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string& dir)> set_up;  // gives the path to capture to
+        std::function<void(const std::string& dir, const Outcome&)> check;
+        std::vector<std::string> files_after;
+    };
+    const Case kCases[] = {
+        {"a new name gets the umask's mode",
+         [](const std::string& dir) { return dir + "/new.png"; },
+         [mask](const std::string& dir, const Outcome&) {
+             EXPECT_TRUE(IsOnePng(Contents(dir + "/new.png")));
+             EXPECT_EQ(Lstat(dir + "/new.png").st_mode & 0777, 0666 & ~mask);
+         },
+         {"new.png"}},
+        {"an existing file keeps its mode",
+         [](const std::string& dir) {
+             WriteFile(dir + "/old.png", "old", 0600);
+             return dir + "/old.png";
+         },
+         [](const std::string& dir, const Outcome&) {
+             EXPECT_TRUE(IsOnePng(Contents(dir + "/old.png")));
+             EXPECT_EQ(Lstat(dir + "/old.png").st_mode & 0777, 0600u);
+         },
+         {"old.png"}},
+        {"a symlink stays and its target gets the picture",
+         [](const std::string& dir) {
+             mkdir((dir + "/sub").c_str(), 0700);
+             WriteFile(dir + "/sub/real.png", "old", 0640);
+             symlink("sub/real.png", (dir + "/link.png").c_str());
+             return dir + "/link.png";
+         },
+         [](const std::string& dir, const Outcome&) {
+             EXPECT_TRUE(S_ISLNK(Lstat(dir + "/link.png").st_mode));
+             EXPECT_TRUE(IsOnePng(Contents(dir + "/sub/real.png")));
+             EXPECT_EQ(Lstat(dir + "/sub/real.png").st_mode & 0777, 0640u);
+             EXPECT_EQ(FilesIn(dir + "/sub"), std::vector<std::string>{"real.png"});
+         },
+         {"link.png", "sub"}},
+        {"a dangling symlink creates its target",
+         [](const std::string& dir) {
+             symlink("made.png", (dir + "/link.png").c_str());
+             return dir + "/link.png";
+         },
+         [](const std::string& dir, const Outcome&) {
+             EXPECT_TRUE(S_ISLNK(Lstat(dir + "/link.png").st_mode));
+             EXPECT_TRUE(IsOnePng(Contents(dir + "/made.png")));
+         },
+         {"link.png", "made.png"}},
+        {"a symlink planted at the old temporary name is left alone",
+         [](const std::string& dir) {
+             WriteFile(dir + "/victim", "precious", 0600);
+             symlink("victim", (dir + "/out.png.partial").c_str());
+             return dir + "/out.png";
+         },
+         [](const std::string& dir, const Outcome&) {
+             EXPECT_EQ(Contents(dir + "/victim"), "precious");
+             EXPECT_TRUE(S_ISLNK(Lstat(dir + "/out.png.partial").st_mode));
+             EXPECT_TRUE(IsOnePng(Contents(dir + "/out.png")));
+         },
+         {"out.png", "out.png.partial", "victim"}},
+        {"a 254-character name",
+         [](const std::string& dir) { return dir + "/" + std::string(250, 'n') + ".png"; },
+         [](const std::string& dir, const Outcome&) {
+             EXPECT_TRUE(IsOnePng(Contents(dir + "/" + std::string(250, 'n') + ".png")));
+         },
+         {std::string(250, 'n') + ".png"}},
+        {"- is standard output",
+         [](const std::string&) { return std::string("-"); },
+         [](const std::string&, const Outcome& result) {
+             EXPECT_TRUE(IsOnePng(result.out));
+             EXPECT_NE(result.err.find("-: frame 1, 320x200"), std::string::npos) << result.err;
+         },
+         {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = test::TempDir("capture-output");
+        const std::string path = c.set_up(dir);
+        const Outcome result = Capture({path});
+        EXPECT_EQ(result.code, 0) << result.err;
+        c.check(dir, result);
+        std::vector<std::string> files = FilesIn(dir), expected = c.files_after;
+        std::sort(files.begin(), files.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(files, expected);
+        RemoveAll(dir);
+    }
+}
+
+// Reads everything from `fd` until `done` is set and nothing more comes.
+std::string ReadWhile(int fd, const std::atomic<bool>& done) {
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        pollfd ready = {fd, POLLIN, 0};
+        const int polled = poll(&ready, 1, 50);
+        if (polled > 0 && (ready.revents & POLLIN)) {
+            const ssize_t got = read(fd, buffer, sizeof buffer);
+            if (got > 0) {
+                bytes.append(buffer, size_t(got));
+                continue;
+            }
+        }
+        if (done) return bytes;
+    }
+}
+
+TEST(CaptureOutput, FifoIsWrittenInPlace) {
+    const std::string dir = test::TempDir("capture-output");
+    const std::string fifo = dir + "/pictures";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Open for reading first, without waiting: the capture then finds a reader.
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::atomic<bool> done{false};
+    std::string bytes;
+    std::thread drain([&] { bytes = ReadWhile(reader, done); });
+    const Outcome result = Capture({"--scale", "2", fifo});
+    done = true;
+    drain.join();
+    close(reader);
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_TRUE(IsOnePng(bytes)) << bytes.size() << " bytes";
+    EXPECT_TRUE(S_ISFIFO(Lstat(fifo).st_mode));
+    EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"pictures"});
+    RemoveAll(dir);
+}
+
+TEST(CaptureOutput, TerminalIsWrittenInPlace) {
+    int master, slave;
+    char name[256];
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    termios raw;
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    std::atomic<bool> done{false};
+    std::string bytes;
+    std::thread drain([&] { bytes = ReadWhile(master, done); });
+    const Outcome result = Capture({name});
+    done = true;
+    drain.join();
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_TRUE(IsOnePng(bytes)) << bytes.size() << " bytes";
+    EXPECT_TRUE(S_ISCHR(Lstat(name).st_mode));
+    close(slave);
+    close(master);
+}
+
+// Twelve captures at once into one name: whichever renames last wins, and
+// what is there is one whole picture, no mixture, no temporary files.
+TEST(CaptureOutput, ConcurrentCapturesLeaveOneWholePicture) {
+    const std::string dir = test::TempDir("capture-output");
+    const std::vector<std::string> args = {"--scale", "8", "--frame", "60"};
+    std::vector<std::string> reference_args = args;
+    reference_args.push_back(dir + "/reference.png");
+    ASSERT_EQ(Capture(reference_args).code, 0);
+    const std::string reference = Contents(dir + "/reference.png");
+    ASSERT_TRUE(IsOnePng(reference));
+    std::remove((dir + "/reference.png").c_str());
+
+    std::vector<std::unique_ptr<test::ChildProcess>> captures;
+    for (int k = 0; k < 12; ++k) {
+        test::Launch launch;
+        launch.argv = {ZYK_CAPTURE_TOOL};
+        launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+        launch.argv.push_back(dir + "/same.png");
+        captures.push_back(std::make_unique<test::ChildProcess>());
+        std::string error;
+        ASSERT_TRUE(captures.back()->Start(launch, &error)) << error;
+    }
+    for (auto& capture : captures) {
+        ASSERT_TRUE(capture->Wait(120));
+        EXPECT_EQ(capture->ExitCode(), 0) << capture->HowItEnded();
+    }
+    EXPECT_EQ(Contents(dir + "/same.png"), reference);
+    EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"same.png"});
+    RemoveAll(dir);
+}
+
+// Waits, up to a deadline, for a file whose name starts with `prefix` to
+// have some bytes in it.
+bool WaitForFileStarting(const std::string& dir, const std::string& prefix, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const std::string& name : FilesIn(dir))
+            if (name.compare(0, prefix.size(), prefix) == 0 && Lstat(dir + "/" + name).st_size > 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// An interrupted capture ends by its signal and leaves nothing: no partial
+// file, no temporary file, and an older file of that name as it was.
+TEST(CaptureOutput, InterruptedCaptureLeavesNothing) {
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        // A signal ignored by whoever started the tests would stay ignored.
+        signal(signal_number, SIG_DFL);
+        const std::string dir = test::TempDir("capture-output");
+        WriteFile(dir + "/run.gif", "older", 0600);
+        test::Launch launch;
+        launch.argv = {ZYK_CAPTURE_TOOL, "--gif", dir + "/run.gif", "--seconds", "3600", "--scale", "1"};
+        test::ChildProcess capture;
+        std::string error;
+        ASSERT_TRUE(capture.Start(launch, &error)) << error;
+        ASSERT_TRUE(WaitForFileStarting(dir, ".", 60)) << "no temporary file appeared";
+        kill(capture.pid(), signal_number);
+        ASSERT_TRUE(capture.Wait(60));
+        EXPECT_TRUE(WIFSIGNALED(capture.status()) && WTERMSIG(capture.status()) == signal_number)
+            << capture.HowItEnded();
+        EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"run.gif"});
+        EXPECT_EQ(Contents(dir + "/run.gif"), "older");
+        RemoveAll(dir);
+    }
+}
+
+// The module on its own: an abandoned output leaves nothing, and a commit
+// that must not replace refuses an existing file (a screenshot key's
+// numbered names rely on that).
+TEST(CaptureOutput, CommitWithoutReplacingRefusesAnExistingFile) {
+    const std::string dir = test::TempDir("capture-output");
+    struct Case {
+        const char* name;
+        bool exists, commit, replace;
+        const char* expect_contents;
+        bool committed;
+    };
+    const Case kCases[] = {
+        {"abandoned, new", false, false, true, nullptr, false},
+        {"abandoned, existing", true, false, true, "old", false},
+        {"new, not replacing", false, true, false, "new", true},
+        {"existing, not replacing", true, true, false, "old", false},
+        {"existing, replacing", true, true, true, "new", true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/file";
+        if (c.exists) WriteFile(path, "old", 0644);
+        {
+            host::OutputFile output;
+            std::string error;
+            ASSERT_TRUE(output.Open(path, &error)) << error;
+            ASSERT_TRUE(output.Write("new", 3, &error)) << error;
+            EXPECT_EQ(FilesIn(dir).size(), c.exists ? 2u : 1u);
+            if (c.commit) {
+                EXPECT_EQ(output.Commit(&error, c.replace), c.committed) << error;
+                if (!c.committed) {
+                    EXPECT_NE(error.find("File exists"), std::string::npos) << error;
+                }
+            }
+        }
+        if (c.expect_contents) {
+            EXPECT_EQ(Contents(path), c.expect_contents);
+        } else {
+            EXPECT_FALSE(Lstat(path).st_mode);
+        }
+        EXPECT_EQ(FilesIn(dir).size(), c.expect_contents ? 1u : 0u);
+        std::remove(path.c_str());
+    }
+    RemoveAll(dir);
+}
+
+}  // namespace

@@ -22,7 +22,8 @@ std::string BuildRelease(const std::string& folder, const std::string& prefix, s
                                   Quote(ZYK_SOURCE_URL_TEXT);
     const std::string build = Quote(ZYK_CMAKE) + " --build " + Quote(folder) + " --target release";
     const test::Outcome outcome =
-        test::RunCommand(prefix + " sh -c " + Quote(configure + " >/dev/null && " + build + " >/dev/null"));
+        test::RunShell(prefix + " sh -c " + Quote(configure + " >/dev/null && " + build + " >/dev/null"),
+                         release::Patiently());
     *log += outcome.out + outcome.err;
     if (outcome.code != 0) return "";
     return release::ReadBytes(folder + "/release" + zip_name);
@@ -33,7 +34,7 @@ TEST(CleanBuilds, MakeTheSameZip) {
     char second_template[] = "/tmp/zyk-release-XXXXXX";
     const std::string second_folder = mkdtemp(second_template);
     std::string prefix = "env TZ=KIR-14 sh -c 'umask 077; exec \"$@\"' umask";
-    if (geteuid() == 0 && test::RunCommand("command -v setpriv").code == 0 && chown(second_folder.c_str(), 65534, 65534) == 0)
+    if (geteuid() == 0 && test::RunShell("command -v setpriv").code == 0 && chown(second_folder.c_str(), 65534, 65534) == 0)
         prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/tmp " + prefix;
 
     std::string log;
@@ -43,7 +44,7 @@ TEST(CleanBuilds, MakeTheSameZip) {
     ASSERT_FALSE(second.empty()) << log;
     EXPECT_TRUE(first == second) << "two clean builds made different zips";
     EXPECT_TRUE(first == release::ReadBytes(ZYK_RELEASE_ZIP)) << "a clean build's zip is not this build's";
-    test::RunCommand("rm -rf " + Quote(first_folder) + " " + Quote(second_folder));
+    test::RunShell("rm -rf " + Quote(first_folder) + " " + Quote(second_folder));
 }
 
 }  // namespace

@@ -36,12 +36,12 @@ class Install : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         prefix_ = new std::string(test::TempDir() + "/prefix");
-        const test::Outcome outcome = test::RunCommand(Quote(ZYK_CMAKE) + " --install " + Quote(ZYK_BUILD_DIR) +
+        const test::Outcome outcome = test::RunShell(Quote(ZYK_CMAKE) + " --install " + Quote(ZYK_BUILD_DIR) +
                                                        " --prefix " + Quote(*prefix_));
         install_ = new test::Outcome(outcome);
     }
     static void TearDownTestSuite() {
-        test::RunCommand("rm -rf " + Quote(prefix_->substr(0, prefix_->rfind('/'))));
+        test::RunShell("rm -rf " + Quote(prefix_->substr(0, prefix_->rfind('/'))));
         delete prefix_;
         delete install_;
     }
@@ -63,7 +63,7 @@ TEST_F(Install, PutsEveryFileInItsPlace) {
 
 TEST_F(Install, ProgramsFromThePrefixTellTheirVersion) {
     for (const std::string program : {"zyk", "zyk-capture"}) {
-        const test::Outcome outcome = test::RunCommand(Quote(Path("bin/" + program)) + " --version");
+        const test::Outcome outcome = test::RunShell(Quote(Path("bin/" + program)) + " --version");
         EXPECT_EQ(outcome.code, 0) << program;
         EXPECT_EQ(outcome.out, program + " " + ZYK_VERSION_TEXT + "\n");
         EXPECT_EQ(outcome.err, "");
@@ -79,7 +79,7 @@ const ManualPage kManualPages[] = {{"share/man/man6/zyk.6", "zyk"}, {"share/man/
 
 TEST_F(Install, ManualPagesFormatWithoutAWarning) {
     for (const ManualPage& manual : kManualPages) {
-        const test::Outcome outcome = test::RunCommand("groff -man -ww -z " + Quote(Path(manual.page)));
+        const test::Outcome outcome = test::RunShell("groff -man -ww -z " + Quote(Path(manual.page)));
         EXPECT_EQ(outcome.code, 0) << manual.page;
         EXPECT_EQ(outcome.err, "") << manual.page;
     }
@@ -90,7 +90,7 @@ TEST_F(Install, ManualPagesFormatWithoutAWarning) {
 TEST_F(Install, ManualPagesDescribeEveryOptionOfTheHelp) {
     const std::regex option("--[a-z][a-z-]*");
     for (const ManualPage& manual : kManualPages) {
-        const std::string help = test::RunCommand(Quote(Path(std::string("bin/") + manual.program)) + " --help").out;
+        const std::string help = test::RunShell(Quote(Path(std::string("bin/") + manual.program)) + " --help").out;
         std::string page = release::ReadBytes(Path(manual.page));
         page = std::regex_replace(page, std::regex("\\\\-"), "-");
         std::set<std::string> options;
@@ -105,7 +105,7 @@ TEST_F(Install, ManualPagesDescribeEveryOptionOfTheHelp) {
 
 TEST_F(Install, DesktopEntryIsValidAndNamesWhatIsInstalled) {
     const std::string entry = Path("share/applications/zyk.desktop");
-    const test::Outcome outcome = test::RunCommand("desktop-file-validate " + Quote(entry));
+    const test::Outcome outcome = test::RunShell("desktop-file-validate " + Quote(entry));
     EXPECT_EQ(outcome.code, 0);
     EXPECT_EQ(outcome.out + outcome.err, "");
     const std::string text = release::ReadBytes(entry);

@@ -18,14 +18,14 @@ class DebianPackage : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder_ = new std::string(test::TempDir());
-        const std::string architecture = test::RunCommand("dpkg --print-architecture").out;
+        const std::string architecture = test::RunShell("dpkg --print-architecture").out;
         package_ = new std::string(*folder_ + "/zyk_" + ZYK_VERSION_TEXT + "_" +
                                    architecture.substr(0, architecture.find('\n')) + ".deb");
-        cpack_ = new test::Outcome(test::RunCommand("cd " + Quote(ZYK_BUILD_DIR) + " && " + Quote(ZYK_CPACK) +
-                                                    " -G DEB -B " + Quote(*folder_)));
+        cpack_ = new test::Outcome(test::RunShell("cd " + Quote(ZYK_BUILD_DIR) + " && " + Quote(ZYK_CPACK) +
+                                                    " -G DEB -B " + Quote(*folder_), release::Patiently()));
     }
     static void TearDownTestSuite() {
-        test::RunCommand("rm -rf " + Quote(*folder_));
+        test::RunShell("rm -rf " + Quote(*folder_));
         delete folder_;
         delete package_;
         delete cpack_;
@@ -35,7 +35,7 @@ protected:
         ASSERT_TRUE(release::IsRegularFile(*package_)) << *package_ << " missing; cpack said\n" << cpack_->out;
     }
     static std::string Field(const std::string& name) {
-        std::string value = test::RunCommand("dpkg-deb -f " + Quote(*package_) + " " + name).out;
+        std::string value = test::RunShell("dpkg-deb -f " + Quote(*package_) + " " + name).out;
         while (!value.empty() && value.back() == '\n') value.pop_back();
         return value;
     }
@@ -50,7 +50,7 @@ std::string* DebianPackage::package_;
 test::Outcome* DebianPackage::cpack_;
 
 TEST_F(DebianPackage, ControlFieldsSayWhatItIs) {
-    const test::Outcome info = test::RunCommand("dpkg-deb -I " + Quote(*package_));
+    const test::Outcome info = test::RunShell("dpkg-deb -I " + Quote(*package_));
     EXPECT_EQ(info.code, 0) << info.err;
     std::cout << info.out;
     EXPECT_EQ(Field("Package"), "zyk");
@@ -72,7 +72,7 @@ TEST_F(DebianPackage, DependsOnTheLibrariesTheProgramsUse) {
 }
 
 TEST_F(DebianPackage, HoldsTheInstalledFiles) {
-    const std::string listing = test::RunCommand("dpkg-deb -c " + Quote(*package_)).out;
+    const std::string listing = test::RunShell("dpkg-deb -c " + Quote(*package_)).out;
     for (const char* path : {"./usr/games/zyk", "./usr/games/zyk-capture", "./usr/share/zyk/ZYK.COM",
                              "./usr/share/man/man6/zyk.6.gz", "./usr/share/man/man1/zyk-capture.1.gz",
                              "./usr/share/applications/zyk.desktop", "./usr/share/icons/hicolor/32x32/apps/zyk.png",
@@ -84,7 +84,7 @@ TEST_F(DebianPackage, HoldsTheInstalledFiles) {
 }
 
 TEST_F(DebianPackage, LintianFindsNoError) {
-    const test::Outcome outcome = test::RunCommand("lintian " + Quote(*package_));
+    const test::Outcome outcome = test::RunShell("lintian " + Quote(*package_), release::Patiently());
     std::cout << "lintian:\n" << outcome.out << outcome.err;
     for (const std::string& line : release::Lines(outcome.out)) EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
     EXPECT_NE(outcome.code, 127) << "lintian did not run";

@@ -11,9 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "tests/command_runs.h"
+#include "tests/support/child_process.h"
 
 namespace release {
+
+// For what builds or checks a whole package: a deadline far beyond its
+// usual few seconds, for a busy machine.
+inline test::RunOptions Patiently() {
+    test::RunOptions options;
+    options.timeout_s = 500;
+    return options;
+}
 
 // A path for the shell, in single quotes.
 inline std::string Quote(const std::string& text) {
@@ -41,11 +49,11 @@ inline std::vector<std::string> Lines(const std::string& text) {
 
 // The members' names in the zip's own order.
 inline std::vector<std::string> ZipMembers(const std::string& zip) {
-    return Lines(test::RunCommand("unzip -Z1 " + Quote(zip)).out);
+    return Lines(test::RunShell("unzip -Z1 " + Quote(zip)).out);
 }
 
 inline std::string ZipMember(const std::string& zip, const std::string& member) {
-    return test::RunCommand("unzip -p " + Quote(zip) + " " + Quote(member)).out;
+    return test::RunShell("unzip -p " + Quote(zip) + " " + Quote(member)).out;
 }
 
 // 8,908: the way the release texts write a size.

@@ -34,7 +34,7 @@ TEST(ReleaseZip, EveryNameIsUpperCaseEightDotThree) {
 }
 
 TEST(ReleaseZip, UnzipFindsNoFault) {
-    const test::Outcome outcome = test::RunCommand("unzip -tq " + release::Quote(kZip));
+    const test::Outcome outcome = test::RunShell("unzip -tq " + release::Quote(kZip));
     EXPECT_EQ(outcome.code, 0) << outcome.out << outcome.err;
 }
 

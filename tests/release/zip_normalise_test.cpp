@@ -46,17 +46,17 @@ protected:
         WriteBytes(members_ + "/A.TXT", "a text\r\n");
         WriteBytes(members_ + "/B.BIN", std::string(3000, '\x90'));
     }
-    void TearDown() override { test::RunCommand("rm -rf " + Quote(dir_)); }
+    void TearDown() override { test::RunShell("rm -rf " + Quote(dir_)); }
 
     // A zip as the release target makes it, before normalising.
     void RawZip(const std::string& zip) {
-        const test::Outcome outcome = test::RunCommand("cd " + Quote(members_) + " && TZ=UTC " + Quote(ZYK_CMAKE) +
+        const test::Outcome outcome = test::RunShell("cd " + Quote(members_) + " && TZ=UTC " + Quote(ZYK_CMAKE) +
                                                        " -E tar cf " + Quote(zip) +
                                                        " --format=zip '--mtime=2026-12-22 01:00:00' A.TXT B.BIN");
         ASSERT_EQ(outcome.code, 0) << outcome.err;
     }
     test::Outcome Normalise(const std::string& input, const std::string& output) {
-        return test::RunCommand(Quote(ZYK_ZIP_NORMALISE) + " " + Quote(input) + " " + Quote(output));
+        return test::RunShell(Quote(ZYK_ZIP_NORMALISE) + " " + Quote(input) + " " + Quote(output));
     }
     // A raw zip of the members, for the output cases.
     std::string GoodRawZip() {
@@ -91,9 +91,9 @@ TEST_F(ZipNormalise, SameFilesMakeTheSameZip) {
     const std::string first = ReadBytes(dir_ + "/first-normal.zip");
     EXPECT_EQ(first.size(), ReadBytes(dir_ + "/first.zip").size());
     EXPECT_TRUE(first == ReadBytes(dir_ + "/second-normal.zip"));
-    EXPECT_EQ(test::RunCommand("unzip -tq " + Quote(dir_ + "/first-normal.zip")).code, 0);
+    EXPECT_EQ(test::RunShell("unzip -tq " + Quote(dir_ + "/first-normal.zip")).code, 0);
     EXPECT_EQ(release::ZipMember(dir_ + "/first-normal.zip", "B.BIN"), std::string(3000, '\x90'));
-    const std::string listing = test::RunCommand("unzip -Zl " + Quote(dir_ + "/first-normal.zip")).out;
+    const std::string listing = test::RunShell("unzip -Zl " + Quote(dir_ + "/first-normal.zip")).out;
     EXPECT_EQ(listing.find("-rw-------"), std::string::npos) << listing;
     EXPECT_NE(listing.find("-rw-r--r--"), std::string::npos) << listing;
 }
@@ -183,7 +183,7 @@ TEST_F(ZipNormalise, FifoIsWrittenInPlace) {
     ASSERT_EQ(Normalise(raw, dir_ + "/expected.zip").code, 0);
     const std::string fifo = dir_ + "/fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const test::Outcome outcome = test::RunCommand("cat " + Quote(fifo) + " > " + Quote(dir_ + "/got") + " & " +
+    const test::Outcome outcome = test::RunShell("cat " + Quote(fifo) + " > " + Quote(dir_ + "/got") + " & " +
                                                    Quote(ZYK_ZIP_NORMALISE) + " " + Quote(raw) + " " + Quote(fifo) +
                                                    "; status=$?; wait; exit $status");
     EXPECT_EQ(outcome.code, 0) << outcome.err;

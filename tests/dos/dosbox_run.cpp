@@ -21,8 +21,6 @@ namespace fs = std::filesystem;
 // that never reaches its exit) from hanging the test.
 constexpr double kGiveUpSeconds = 120;
 
-const char* const kHelpers[] = {"KEYS.COM", "SETUP.COM", "VECTOR.COM", "DUMP.COM", "BRKTSR.COM"};
-
 // Everything DOSBox could open a device for is off: no sound, no MIDI, no
 // serial or network; a fixed speed so that timer ticks and frames come at
 // the pace of a real PC whatever the host.
@@ -83,19 +81,22 @@ Session::Session(const std::vector<std::string>& batch, const Options& options) 
         error_ = "dosbox is not installed (apt-get install dosbox), or was not when CMake ran";
         return;
     }
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zyk-dosbox-XXXXXX";
-    if (!mkdtemp(pattern.data())) {
+    folder_ = test::TempDir("dosbox");
+    if (folder_.empty()) {
         error_ = "cannot make a temporary folder";
         return;
     }
-    folder_ = pattern;
     drive_ = folder_ + "/c";
     fs::create_directory(drive_);
     std::error_code failed;
     fs::copy_file(ZYK_DOS_COM, fs::path(drive_) / "ZYK.COM", failed);
-    for (const char* helper : kHelpers)
-        if (!failed) fs::copy_file(fs::path(ZYK_DOS_HELPERS) / helper, fs::path(drive_) / helper, failed);
+    // Every helper program: their folder holds nothing else, and the build
+    // lists them once.
+    fs::directory_iterator helper;
+    if (!failed) helper = fs::directory_iterator(ZYK_DOS_HELPERS, failed);
+    for (; !failed && helper != fs::directory_iterator(); helper.increment(failed))
+        if (helper->is_regular_file())
+            fs::copy_file(helper->path(), fs::path(drive_) / helper->path().filename(), failed);
     for (const std::string& program : options.programs)
         if (!failed) fs::copy_file(program, fs::path(drive_) / fs::path(program).filename(), failed);
     if (failed) {

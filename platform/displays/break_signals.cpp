@@ -2,28 +2,23 @@
 
 #include <signal.h>
 
+#include "platform/emulated/emulated_pc.h"
+
 namespace host {
 namespace {
 
 volatile sig_atomic_t break_signal = 0;
-struct sigaction previous_int, previous_term;
 
 void OnSignal(int) { break_signal = 1; }
 
 }  // namespace
 
 void InstallBreakSignals() {
-    break_signal = 0;
     struct sigaction action = {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &previous_int);
-    sigaction(SIGTERM, &action, &previous_term);
-}
-
-void RestoreBreakSignals() {
-    sigaction(SIGINT, &previous_int, nullptr);
-    sigaction(SIGTERM, &previous_term, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
 }
 
 bool TakeBreakSignal() {
@@ -33,5 +28,9 @@ bool TakeBreakSignal() {
 }
 
 bool BreakSignalPending() { return break_signal != 0; }
+
+void PassOnBreakSignal() {
+    if (TakeBreakSignal()) PressCtrlBreak();
+}
 
 }  // namespace host

@@ -7,6 +7,12 @@
 #include "platform/emulated/emulated_pc.h"
 
 namespace host {
+namespace {
+
+// A terminal that does not take the line in this time is given up on.
+constexpr int kExitLineMilliseconds = 250;
+
+}  // namespace
 
 std::string ConsoleTranscript() {
     const Machine& pc = Pc();
@@ -30,9 +36,9 @@ std::string ConsoleTranscriptForTerminal() {
 void ShowTranscriptOnTerminal() {
     const std::string text = ConsoleTranscriptForTerminal();
     if (text.empty()) return;
-    const int tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    const int tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (tty < 0) return;
-    WriteAll(tty, text.data(), text.size());
+    WriteAll(tty, text.data(), text.size(), kExitLineMilliseconds);
     close(tty);
 }
 

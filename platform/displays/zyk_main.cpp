@@ -4,7 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/displays/break_signals.h"
 #include "platform/displays/displays.h"
+#include "platform/displays/pipe_signal.h"
 #include "zyk_version.h"
 
 namespace {
@@ -23,11 +25,15 @@ const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+    host::TakeBrokenPipesAsErrors();
+    host::InstallBreakSignals();
     bool terminal = false;
     for (int k = 1; k < argc; ++k) {
         if (!std::strcmp(argv[k], "--help") || !std::strcmp(argv[k], "-h")) {
             std::fputs(kUsage, stdout);
-            return 0;
+            if (std::fflush(stdout) == 0) return 0;
+            std::perror("zyk: standard output");
+            return 1;
         }
         if (!std::strcmp(argv[k], "--version")) {
             std::fputs("zyk " ZYK_VERSION "\n", stdout);

@@ -35,15 +35,28 @@ const Case kCases[] = {
     {"ctrl+z", {"\x1a"}, false, {0x2C1A}},
     {"ctrl+space", {std::string(1, '\0')}, false, {0x0300}},
     {"several in one read", {"ab\r"}, false, {0x1E61, 0x3062, 0x1C0D}},
-    // UTF-8 and other bytes from 80h are no keystroke.
-    {"utf-8 ignored", {"\xc3\xa9x"}, false, {0x2D78}},
-    {"8-bit csi ignored", {"\x9b" "A"}, false, {0x1E41}},
+    // Characters the US layout lacks: code page 437's byte, or 0, with scan
+    // code 0, as the PC gives a character typed with Alt on the keypad.
+    {"e acute", {"\xc3\xa9x"}, false, {0x0082, 0x2D78}},
+    {"u umlaut", {"\xc3\xbc"}, false, {0x0081}},
+    {"sharp s", {"\xc3\x9f"}, false, {0x00E1}},
+    {"capital a umlaut", {"\xc3\x84"}, false, {0x008E}},
+    {"pound sign", {"\xc2\xa3"}, false, {0x009C}},
+    {"greek pi", {"\xcf\x80"}, false, {0x00E3}},
+    {"light shade, three bytes", {"\xe2\x96\x91"}, false, {0x00B0}},
+    {"euro sign is not in the code page", {"\xe2\x82\xac"}, false, {0x0000}},
+    {"emoji, four bytes", {"\xf0\x9f\x98\x80"}, false, {0x0000}},
+    {"split in a character", {"\xc3", "\xa9"}, false, {0x0082}},
+    {"split in a four-byte character", {"\xf0\x9f", "\x98", "\x80"}, false, {0x0000}},
+    {"unfinished character after a pause", {"\xe2\x82"}, true, {0x0000}},
+    {"character cut short by ascii", {"\xe2\x82x"}, false, {0x0000, 0x2D78}},
+    {"stray continuation byte is a key", {"\x9b" "A"}, false, {0x0000, 0x1E41}},
     // Esc by itself.
     {"lone esc after a pause", {"\x1b"}, true, {0x011B}},
     {"lone esc waits for more", {"\x1b"}, false, {}},
     {"esc esc", {"\x1b\x1b"}, true, {0x011B, 0x011B}},
     {"esc then a control", {"\x1b\r"}, false, {0x011B, 0x1C0D}},
-    {"esc then utf-8", {"\x1b\xc3\xa9"}, false, {0x011B}},
+    {"esc then utf-8", {"\x1b\xc3\xa9"}, false, {0x011B, 0x0082}},
     // Alt+key as ESC + character.
     {"alt+x", {"\x1bx"}, false, {0x2D00}},
     {"alt+X", {"\x1bX"}, false, {0x2D00}},
@@ -151,10 +164,22 @@ std::string CaseName(const testing::TestParamInfo<Case>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Bytes, DecoderTable, testing::ValuesIn(kCases), CaseName);
 
+// A terminal that does not speak UTF-8 sends one byte a character; ISO
+// 8859-1 is the one to expect.
+TEST(Decoder, EightBitCharactersWithoutUtf8) {
+    host::TerminalKeyDecoder decoder(false);
+    std::vector<Keystroke> keys;
+    decoder.Feed("\xe9\xfc\xdf\xa4q", &keys);  // é ü ß ¤ q
+    std::vector<uint16_t> words;
+    for (const Keystroke& key : keys) words.push_back(Word(key));
+    EXPECT_EQ(words, (std::vector<uint16_t>{0x0082, 0x0081, 0x00E1, 0x0000, 0x1071}));
+    EXPECT_FALSE(decoder.Waiting());
+}
+
 TEST(Decoder, WaitsOnlyWhileASequenceIsUnfinished) {
     host::TerminalKeyDecoder decoder;
     std::vector<Keystroke> keys;
-    const char* const kPrefixes[] = {"\x1b", "\x1b[", "\x1b[1", "\x1b[1;", "\x1bO", "\x1b[["};
+    const char* const kPrefixes[] = {"\x1b", "\x1b[", "\x1b[1", "\x1b[1;", "\x1bO", "\x1b[[", "\xc3", "\xf0\x9f"};
     for (const char* prefix : kPrefixes) {
         decoder.Feed(prefix, &keys);
         EXPECT_TRUE(decoder.Waiting()) << "after " << (prefix + 1);

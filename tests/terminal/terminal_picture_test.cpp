@@ -179,7 +179,7 @@ struct ViewportCase {
 };
 const ViewportCase kViewportCases[] = {
     {80, 25, {0, 0, 80, 25, 0, 0}},   {50, 15, {15, 5, 50, 15, 0, 0}}, {100, 30, {0, 0, 80, 25, 10, 2}},
-    {79, 24, {0, 0, 79, 24, 0, 0}},   {81, 26, {0, 0, 80, 25, 0, 0}},  {1, 1, {39, 12, 1, 1, 0, 0}},
+    {79, 24, {0, 1, 79, 24, 0, 0}},   {81, 26, {0, 0, 80, 25, 0, 0}},  {1, 1, {39, 12, 1, 1, 0, 0}},
     {40, 60, {20, 0, 40, 25, 0, 17}}, {0, 0, {39, 12, 1, 1, 0, 0}},
 };
 
@@ -191,6 +191,92 @@ TEST(Viewport, MiddlePartOrMiddleOfTheTerminal) {
                   std::make_tuple(e.first_column, e.first_row, e.columns, e.rows, e.left, e.top))
             << c.columns << "x" << c.rows;
     }
+}
+
+// A terminal short of rows first drops the two rows nothing is drawn in: the
+// top one, then the one between the emblem (rows 1..20) and the scroller
+// (22..24); only then does it lose picture, from the middle out.
+struct RowsCase {
+    int rows;
+    std::vector<int> shown;  // picture rows, top down
+};
+std::vector<int> Rows(int first, int last) {
+    std::vector<int> rows;
+    for (int r = first; r <= last; ++r) rows.push_back(r);
+    return rows;
+}
+std::vector<int> Join(std::vector<int> a, const std::vector<int>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+const RowsCase kRowsCases[] = {
+    {26, Rows(0, 24)},
+    {25, Rows(0, 24)},
+    {24, Rows(1, 24)},
+    {23, Join(Rows(1, 20), Rows(22, 24))},
+    {22, Join(Rows(1, 20), Rows(22, 23))},
+    {15, Rows(5, 19)},
+    {3, Rows(11, 13)},
+};
+
+TEST(Viewport, ShortTerminalsDropTheBlankRowsFirst) {
+    for (const RowsCase& c : kRowsCases) {
+        const host::Viewport v = host::ViewportFor(TerminalSize{80, c.rows});
+        std::vector<int> shown(v.picture_rows, v.picture_rows + v.rows);
+        EXPECT_EQ(shown, c.shown) << "80x" << c.rows;
+        EXPECT_EQ(v.first_row, shown.front());
+    }
+}
+
+// ---- What the environment says ---------------------------------------------------
+
+struct StyleCase {
+    const char* name;
+    host::TerminalEnvironment environment;
+    ColourDepth depth;
+    host::Glyphs glyphs;
+};
+const char* const kUtf8 = "en_US.UTF-8";
+const StyleCase kStyleCases[] = {
+    {"utf-8 locale, truecolor", {"truecolor", nullptr, "xterm-256color", nullptr, nullptr, kUtf8},
+     ColourDepth::kTrueColour, host::Glyphs::kBraille},
+    {"c.utf8 in lower case", {nullptr, nullptr, "xterm", nullptr, nullptr, "C.utf8"}, ColourDepth::kXterm256,
+     host::Glyphs::kBraille},
+    {"lang=c", {"truecolor", nullptr, "xterm", nullptr, nullptr, "C"}, ColourDepth::kTrueColour,
+     host::Glyphs::kAscii},
+    {"no locale at all is c", {nullptr, nullptr, "xterm", nullptr, nullptr, nullptr}, ColourDepth::kXterm256,
+     host::Glyphs::kAscii},
+    {"latin-1 locale", {nullptr, nullptr, "xterm", nullptr, nullptr, "de_DE.ISO-8859-1"}, ColourDepth::kXterm256,
+     host::Glyphs::kAscii},
+    {"lc_all before lang", {nullptr, nullptr, "xterm", "C", nullptr, kUtf8}, ColourDepth::kXterm256,
+     host::Glyphs::kAscii},
+    {"lc_ctype before lang", {nullptr, nullptr, "xterm", nullptr, kUtf8, "C"}, ColourDepth::kXterm256,
+     host::Glyphs::kBraille},
+    {"an empty lc_all does not count", {nullptr, nullptr, "xterm", "", nullptr, kUtf8}, ColourDepth::kXterm256,
+     host::Glyphs::kBraille},
+    {"linux console has no braille", {nullptr, nullptr, "linux", nullptr, nullptr, kUtf8}, ColourDepth::kXterm256,
+     host::Glyphs::kAscii},
+    {"no_color", {"truecolor", "1", "xterm", nullptr, nullptr, kUtf8}, ColourDepth::kNone, host::Glyphs::kBraille},
+    {"an empty no_color does not count", {"truecolor", "", "xterm", nullptr, nullptr, kUtf8},
+     ColourDepth::kTrueColour, host::Glyphs::kBraille},
+};
+
+TEST(TerminalStyle, FromTheEnvironment) {
+    for (const StyleCase& c : kStyleCases) {
+        const host::TerminalStyle style = host::TerminalStyleFor(c.environment);
+        EXPECT_EQ(style.depth, c.depth) << c.name;
+        EXPECT_EQ(style.glyphs, c.glyphs) << c.name;
+    }
+}
+
+TEST(AsciiShade, DarkerForMoreDots) {
+    EXPECT_EQ(host::AsciiShade(0x00), ' ');
+    EXPECT_EQ(host::AsciiShade(0x01), '.');
+    EXPECT_EQ(host::AsciiShade(0x80), '.');
+    EXPECT_EQ(host::AsciiShade(0x03), ':');
+    EXPECT_EQ(host::AsciiShade(0x0F), '=');
+    EXPECT_EQ(host::AsciiShade(0x7F), '#');
+    EXPECT_EQ(host::AsciiShade(0xFF), '@');
 }
 
 // ---- The painter's bytes ----------------------------------------------------------
@@ -214,8 +300,8 @@ public:
             const uint8_t b = uint8_t(bytes[i]);
             if (b == 0x1B) {
                 i = Sequence(bytes, i);
-            } else if (b == ' ') {
-                Put(' ');
+            } else if (b >= 0x20 && b < 0x7F) {
+                Put(b);
                 ++i;
             } else if (b == 0xE2 && i + 2 < bytes.size() && (uint8_t(bytes[i + 1]) & 0xFC) == 0xA0 &&
                        (uint8_t(bytes[i + 2]) & 0xC0) == 0x80) {
@@ -349,24 +435,29 @@ std::vector<BrailleCell> Changed(std::vector<BrailleCell> cells) {
 }
 
 std::string InkOf(const BrailleCell& cell, ColourDepth depth) {
+    if (depth == ColourDepth::kNone) return "";
     if (depth == ColourDepth::kXterm256) return "5;" + std::to_string(host::NearestXterm256(cell.rgb));
     return "2;" + std::to_string(cell.rgb[0]) + ";" + std::to_string(cell.rgb[1]) + ";" + std::to_string(cell.rgb[2]);
 }
 
-std::string Black(ColourDepth depth) { return depth == ColourDepth::kXterm256 ? "5;16" : "2;0;0;0"; }
+std::string Black(ColourDepth depth) {
+    return depth == ColourDepth::kXterm256 ? "5;16" : depth == ColourDepth::kTrueColour ? "2;0;0;0" : "";
+}
 
 // The screen shows the picture's viewport and black blanks elsewhere.
 void ExpectShows(const FakeTerminal& screen, TerminalSize size, const std::vector<BrailleCell>& cells,
-                 ColourDepth depth) {
+                 ColourDepth depth, host::Glyphs glyphs = host::Glyphs::kBraille) {
     const host::Viewport v = host::ViewportFor(size);
     int mismatches = 0;
     for (int row = 0; row < size.rows && mismatches < 5; ++row) {
         for (int column = 0; column < size.columns && mismatches < 5; ++column) {
             const FakeTerminal::Cell& shown = screen.At(row, column);
-            const int r = row - v.top + v.first_row, c = column - v.left + v.first_column;
             const bool inside = row >= v.top && row < v.top + v.rows && column >= v.left && column < v.left + v.columns;
+            const int r = inside ? v.picture_rows[row - v.top] : 0, c = column - v.left + v.first_column;
             const BrailleCell want = inside ? cells[size_t(r * kCellColumns + c)] : BrailleCell{};
-            const uint32_t code = want.dots ? 0x2800u + want.dots : uint32_t(' ');
+            const uint32_t code = !want.dots                      ? uint32_t(' ')
+                                  : glyphs == host::Glyphs::kAscii ? uint32_t(host::AsciiShade(want.dots))
+                                                                   : 0x2800u + want.dots;
             const std::string fg = want.dots ? InkOf(want, depth) : "";
             if (shown.code != code || shown.fg != fg || shown.bg != Black(depth)) {
                 ++mismatches;
@@ -411,7 +502,7 @@ TEST_P(Painting, ThenOnlyTheChangedCells) {
     const host::Viewport v = painter.viewport();
     for (int r = 0; r < v.rows; ++r) {
         for (int c = 0; c < v.columns; ++c) {
-            const int k = (v.first_row + r) * kCellColumns + v.first_column + c;
+            const int k = v.picture_rows[r] * kCellColumns + v.first_column + c;
             const bool changed = first[k].dots != second[k].dots ||
                                  (second[k].dots && InkOf(first[k], depth) != InkOf(second[k], depth));
             const bool written = screen.Written(v.top + r, v.left + c);
@@ -446,12 +537,59 @@ INSTANTIATE_TEST_SUITE_P(
     SizesAndDepths, Painting,
     testing::Combine(testing::Values(TerminalSize{80, 25}, TerminalSize{50, 15}, TerminalSize{100, 30},
                                      TerminalSize{79, 24}, TerminalSize{3, 2}),
-                     testing::Values(ColourDepth::kTrueColour, ColourDepth::kXterm256)),
+                     testing::Values(ColourDepth::kTrueColour, ColourDepth::kXterm256, ColourDepth::kNone)),
     [](const testing::TestParamInfo<std::tuple<TerminalSize, ColourDepth>>& info) {
         const TerminalSize size = std::get<0>(info.param);
+        const ColourDepth depth = std::get<1>(info.param);
         return std::to_string(size.columns) + "x" + std::to_string(size.rows) +
-               (std::get<1>(info.param) == ColourDepth::kTrueColour ? "_truecolour" : "_xterm256");
+               (depth == ColourDepth::kTrueColour ? "_truecolour" : depth == ColourDepth::kXterm256 ? "_xterm256" : "_no_colour");
     });
+
+// Without colours not one colour sequence, and a cell whose colour alone
+// changes is not written again; with ASCII shades not one byte beyond ASCII.
+TEST(Painter, NoColourAndAsciiSendOnlyWhatTheTerminalHas) {
+    struct Case {
+        ColourDepth depth;
+        host::Glyphs glyphs;
+    };
+    const Case kCases[] = {{ColourDepth::kNone, host::Glyphs::kBraille},
+                           {ColourDepth::kTrueColour, host::Glyphs::kAscii},
+                           {ColourDepth::kNone, host::Glyphs::kAscii}};
+    const TerminalSize size{80, 25};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(int(c.depth) * 10 + int(c.glyphs));
+        host::TerminalPainter painter(c.depth, c.glyphs);
+        painter.Reset(size);
+        FakeTerminal screen(size.columns, size.rows);
+        const std::vector<BrailleCell> first = Picture(5), second = Changed(first);
+        std::string out, all;
+        painter.Paint(first.data(), &out);
+        all += out;
+        screen.Take(out);
+        out.clear();
+        painter.Paint(second.data(), &out);
+        all += out;
+        screen.Take(out);
+        ExpectShows(screen, size, second, c.depth, c.glyphs);
+        if (c.depth == ColourDepth::kNone) {
+            EXPECT_EQ(all.find("38;"), std::string::npos);
+            EXPECT_EQ(all.find("48;"), std::string::npos);
+        }
+        if (c.glyphs == host::Glyphs::kAscii) {
+            EXPECT_TRUE(std::all_of(all.begin(), all.end(), [](char b) { return uint8_t(b) < 0x80; }));
+        }
+    }
+    std::vector<BrailleCell> red(kCells), blue(kCells);
+    red[0] = BrailleCell{0x0F, {255, 0, 0}};
+    blue[0] = BrailleCell{0x0F, {0, 0, 255}};
+    host::TerminalPainter painter(ColourDepth::kNone);
+    painter.Reset(size);
+    std::string out;
+    painter.Paint(red.data(), &out);
+    out.clear();
+    painter.Paint(blue.data(), &out);
+    EXPECT_EQ(out, "") << "only the colour changed";
+}
 
 TEST(Painter, ColoursThatLookTheSameAreNotWrittenAgain) {
     std::vector<BrailleCell> first(kCells), second(kCells);

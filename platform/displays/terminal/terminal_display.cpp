@@ -38,6 +38,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kInput = STDIN_FILENO;
 // A picture is skipped when the run is this many frames behind the clock.
 constexpr double kLateFrames = 1.0;
+// How long the terminal may take the exit line before it is given up on.
+constexpr int kExitLineMilliseconds = 250;
 
 TerminalSize SizeOf(int fd) {
     struct winsize size = {};
@@ -53,8 +55,9 @@ timespec PollTimeout(Clock::duration duration) {
 
 class TerminalRun {
 public:
-    TerminalRun(int output, const struct termios& settings)
-        : settings_(settings), output_(output), painter_(ColourDepthFor(std::getenv("COLORTERM"))) {}
+    TerminalRun(int output, const struct termios& settings, const TerminalEnvironment& environment)
+        : settings_(settings), output_(output), painter_(TerminalStyleFor(environment)),
+          keys_(LocaleIsUtf8(environment)) {}
 
     uint8_t Run();
 
@@ -94,7 +97,11 @@ uint8_t TerminalRun::Run() {
         terminal_ = &terminal;
         painter_.Reset(SizeOf(output_.fd()));
         Pc().on_event = [this](Event event) {
-            if (event == Event::kRetrace) OnRetrace();
+            if (event == Event::kRetrace) return OnRetrace();
+            // A step of start-up or of the exit sequence: a break that has
+            // come meanwhile goes in, for the program's next look at it.
+            terminal_->LetSignalsIn();
+            PassOnBreakSignal();
         };
         Pc().on_wait_for_key = [this] { OnWaitForKey(); };
         started = Clock::now();
@@ -108,7 +115,7 @@ uint8_t TerminalRun::Run() {
     // What the program left on its console ("made by ZYK", or the break's
     // "^C"), on the terminal itself as the PC shows it whatever the redirection.
     const std::string text = ConsoleTranscriptForTerminal();
-    WriteAll(output_.fd(), text.data(), text.size());
+    WriteAll(output_.fd(), text.data(), text.size(), kExitLineMilliseconds);
 
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     const TerminalSize size = SizeOf(output_.fd());
@@ -133,15 +140,11 @@ void TerminalRun::OnRetrace() {
     }
     ExpireEscape();
     Deliver();
-    if (TakeBreakSignal()) PressCtrlBreak();
+    PassOnBreakSignal();
 }
 
 void TerminalRun::OnWaitForKey() {
-    if (TakeBreakSignal()) {
-        PressCtrlBreak();
-        return;
-    }
-    if (output_.gone()) {
+    if (TakeBreakSignal() || output_.gone()) {
         PressCtrlBreak();
         return;
     }
@@ -149,7 +152,7 @@ void TerminalRun::OnWaitForKey() {
     else Wait(*terminal_, nullptr);
     ExpireEscape();
     Deliver();
-    if (TakeBreakSignal()) PressCtrlBreak();
+    PassOnBreakSignal();
 }
 
 void TerminalRun::Wait(TerminalOwnership& terminal, const Clock::time_point* deadline) {
@@ -263,16 +266,18 @@ bool RunInTerminal(uint8_t* exit_code, std::string* reason) {
         return false;
     }
     // Our own open of the terminal, so that writing without waiting does
-    // not change standard output for the shell that shares it.
+    // not change standard output for the shell that shares it; through
+    // /proc where the terminal's name is not to be found.
+    constexpr int kFlags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
     int output = -1;
-    if (const char* name = ttyname(STDOUT_FILENO)) output = open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (output < 0) output = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (const char* name = ttyname(STDOUT_FILENO)) output = open(name, kFlags);
+    if (output < 0) output = open("/proc/self/fd/1", kFlags);
     if (output < 0) {
         *reason = std::string("cannot open the terminal: ") + std::strerror(errno);
         return false;
     }
     {
-        TerminalRun run(output, settings);
+        TerminalRun run(output, settings, TerminalEnvironmentNow());
         *exit_code = run.Run();
     }
     close(output);

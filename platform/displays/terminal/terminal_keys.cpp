@@ -1,5 +1,6 @@
 #include "platform/displays/terminal/terminal_keys.h"
 
+#include "platform/emulated/code_page_437.h"
 #include "platform/emulated/pc_keyboard.h"
 
 namespace host {
@@ -15,6 +16,16 @@ void PushCharacter(uint8_t character, std::vector<Keystroke>* keys) {
     Keystroke key;
     if (KeystrokeForCharacter(character, &key)) keys->push_back(key);
 }
+
+// A character beyond ASCII, or a byte that is none (0xFFFD): no key of the
+// US layout, so scan code 0.
+void PushOtherCharacter(uint32_t code_point, std::vector<Keystroke>* keys) {
+    uint8_t character = 0;
+    if (!Cp437FromUnicode(code_point, &character)) character = 0;
+    keys->push_back(Keystroke{character, 0x00});
+}
+
+constexpr uint32_t kNoCharacter = 0xFFFD;
 
 // xterm's modifier parameter: 1 + (shift 1, alt 2, ctrl 4, meta 8).
 Modifiers ModifiersFrom(int parameter) {
@@ -92,7 +103,29 @@ void TerminalKeyDecoder::Ground(uint8_t byte, std::vector<Keystroke>* keys) {
     if (byte == kEsc) state_ = State::kEscape;
     else if (byte == 0x00) keys->push_back(kCtrlTwo);
     else if (byte < 0x80) PushCharacter(byte, keys);
-    // Bytes from 80h up (UTF-8, 8-bit controls) are no PC keystroke.
+    else if (!utf8_) PushOtherCharacter(byte, keys);
+    else if (byte >= 0xC2 && byte <= 0xF4) {
+        continuations_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
+        code_point_ = byte & (0x3F >> continuations_);
+        state_ = State::kUtf8;
+    } else {
+        PushOtherCharacter(kNoCharacter, keys);  // no character starts so: still a key
+    }
+}
+
+void TerminalKeyDecoder::Utf8(uint8_t byte, std::vector<Keystroke>* keys) {
+    if ((byte & 0xC0) != 0x80) {
+        // Cut short: the broken character is a key, and this byte starts anew.
+        state_ = State::kGround;
+        PushOtherCharacter(kNoCharacter, keys);
+        Ground(byte, keys);
+        return;
+    }
+    code_point_ = code_point_ << 6 | (byte & 0x3F);
+    if (--continuations_ == 0) {
+        state_ = State::kGround;
+        PushOtherCharacter(code_point_, keys);
+    }
 }
 
 void TerminalKeyDecoder::Feed(const uint8_t* bytes, size_t count, std::vector<Keystroke>* keys) {
@@ -101,6 +134,9 @@ void TerminalKeyDecoder::Feed(const uint8_t* bytes, size_t count, std::vector<Ke
         switch (state_) {
         case State::kGround:
             Ground(byte, keys);
+            break;
+        case State::kUtf8:
+            Utf8(byte, keys);
             break;
         case State::kEscape:
             if (byte == '[') {
@@ -194,6 +230,9 @@ void TerminalKeyDecoder::Flush(std::vector<Keystroke>* keys) {
         break;
     }
     case State::kLinuxFunction:
+        break;
+    case State::kUtf8:
+        PushOtherCharacter(kNoCharacter, keys);
         break;
     }
     state_ = State::kGround;

@@ -1,16 +1,22 @@
 #include "platform/displays/terminal/terminal_ownership.h"
 
 #include <errno.h>
-#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
-#include "platform/displays/break_signals.h"
+#include "platform/displays/pipe_signal.h"
+#include "platform/displays/write_all.h"
 
 namespace host {
 namespace {
 
 constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l";
 constexpr char kLeave[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+// How long the terminal may take the rest of the last picture and the
+// leave sequence; one that takes nothing is given up on, never waited for.
+constexpr int kGiveBackMilliseconds = 250;
+// A handler only tries briefly: it may have come because the terminal hangs.
+constexpr int kHandlerMilliseconds = 100;
 
 // What the handlers need to give the terminal back; set while it is taken.
 volatile sig_atomic_t terminal_taken = 0;
@@ -19,12 +25,24 @@ struct termios taken_settings;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t continued = 0;
 
-// Let through only while sleeping.
+// Let through only while sleeping: the break signals, resizes and stops.
 constexpr int kSleepSignals[] = {SIGINT, SIGTERM, SIGWINCH, SIGTSTP};
-constexpr int kFatalSignals[] = {SIGHUP, SIGQUIT, SIGILL, SIGABRT, SIGBUS, SIGFPE, SIGSEGV};
-constexpr int kFatalCount = int(sizeof kFatalSignals / sizeof kFatalSignals[0]);
-struct sigaction previous_fatal[kFatalCount];
+// Every signal whose default action ends the process, but the break signals
+// (and SIGKILL and SIGSTOP, which cannot be caught); the real-time signals
+// come on top.
+constexpr int kFatalSignals[] = {SIGHUP,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE,
+                                 SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGSTKFLT, SIGXCPU,
+                                 SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR,  SIGSYS};
+constexpr int kSignalSlots = 65;  // signal numbers 1..64
+struct sigaction previous_fatal[kSignalSlots];
+bool fatal_taken[kSignalSlots];
 struct sigaction previous_winch, previous_stop, previous_continue;
+
+template <typename Each>
+void ForEachFatalSignal(Each each) {
+    for (int number : kFatalSignals) each(number);
+    for (int number = SIGRTMIN; number <= SIGRTMAX && number < kSignalSlots; ++number) each(number);
+}
 
 void OnResize(int) { resized = 1; }
 void OnContinue(int) { continued = 1; }
@@ -32,8 +50,7 @@ void OnContinue(int) { continued = 1; }
 // Only async-signal-safe calls.
 void GiveBackNow() {
     if (!terminal_taken) return;
-    ssize_t written = write(taken_output, kLeave, sizeof kLeave - 1);
-    (void)written;
+    WriteAll(taken_output, kLeave, sizeof kLeave - 1, kHandlerMilliseconds);
     tcsetattr(taken_input, TCSANOW, &taken_settings);
 }
 
@@ -58,12 +75,17 @@ void OnStop(int number) {
     errno = saved_errno;
 }
 
-// The terminal back as it was, then the signal's own default action.
-void OnFatalSignal(int number) {
+// The terminal back as it was, then the signal's own default action, so that
+// the parent sees the real cause. A SIGPIPE of our own write is no cause to
+// end: the write fails with EPIPE.
+void OnFatalSignal(int number, siginfo_t* info, void*) {
+    if (number == SIGPIPE && FromOwnWrite(info)) return;
+    const int saved_errno = errno;
     GiveBackNow();
     terminal_taken = 0;
     signal(number, SIG_DFL);
-    raise(number);
+    raise(number);  // delivered as the handler returns
+    errno = saved_errno;
 }
 
 void Handle(int number, void (*handler)(int), struct sigaction* previous) {
@@ -87,7 +109,6 @@ TerminalOwnership::TerminalOwnership(int input, const struct termios& settings, 
     sigprocmask(SIG_BLOCK, &block, &sleep_mask_);
     for (int number : kSleepSignals) sigdelset(&sleep_mask_, number);
 
-    InstallBreakSignals();
     resized = 0;
     continued = 0;
     Handle(SIGWINCH, OnResize, &previous_winch);
@@ -98,7 +119,11 @@ TerminalOwnership::TerminalOwnership(int input, const struct termios& settings, 
     taken_output = output_->fd();
     taken_settings = settings_;
     terminal_taken = 1;
-    for (int k = 0; k < kFatalCount; ++k) Handle(kFatalSignals[k], OnFatalSignal, &previous_fatal[k]);
+    struct sigaction fatal = {};
+    fatal.sa_sigaction = OnFatalSignal;
+    fatal.sa_flags = SA_SIGINFO;
+    sigemptyset(&fatal.sa_mask);
+    ForEachFatalSignal([&](int number) { fatal_taken[number] = sigaction(number, &fatal, &previous_fatal[number]) == 0; });
 
     // Raw: no echo, no line editing, no signals from keys (Ctrl+C is a
     // keystroke as on the PC), no output processing; reads never wait.
@@ -120,20 +145,24 @@ void TerminalOwnership::Enter() {
 
 void TerminalOwnership::GiveBack() {
     given_back_ = true;
-    const int fd = output_->fd();
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    output_->Finish(kLeave, -1);
-    tcsetattr(input_, TCSADRAIN, &settings_);
+    output_->Finish(kLeave, kGiveBackMilliseconds);
+    tcsetattr(input_, TCSANOW, &settings_);  // now: waiting for the output to drain could take forever
     terminal_taken = 0;
-    for (int k = 0; k < kFatalCount; ++k) sigaction(kFatalSignals[k], &previous_fatal[k], nullptr);
+    ForEachFatalSignal([](int number) {
+        if (fatal_taken[number]) sigaction(number, &previous_fatal[number], nullptr);
+    });
     sigaction(SIGWINCH, &previous_winch, nullptr);
     sigaction(SIGTSTP, &previous_stop, nullptr);
     sigaction(SIGCONT, &previous_continue, nullptr);
-    RestoreBreakSignals();
     sigset_t unblock;
     sigemptyset(&unblock);
     for (int number : kSleepSignals) sigaddset(&unblock, number);
     sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+}
+
+void TerminalOwnership::LetSignalsIn() {
+    const timespec now = {0, 0};
+    ppoll(nullptr, 0, &now, &sleep_mask_);
 }
 
 bool TerminalOwnership::TakeResized() {

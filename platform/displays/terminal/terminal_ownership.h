@@ -32,6 +32,8 @@ public:
     // The mask to sleep with in ppoll(): the signals the run acts on arrive
     // only there, never between a look at their flags and the sleep.
     const sigset_t* sleep_mask() const { return &sleep_mask_; }
+    // The signals held back so far, now, without sleeping.
+    void LetSignalsIn();
 
     // Whether the terminal may have a new size, since last asked.
     bool TakeResized();

@@ -1,5 +1,7 @@
 #include "platform/displays/terminal/terminal_picture.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -59,6 +61,25 @@ void FitAxis(int have, int want, int* first, int* count, int* offset) {
     }
 }
 
+// Picture rows nothing is ever drawn in (the emblem's lattice ends on line
+// 160, the scroller starts on 183), in the order a short terminal drops them.
+constexpr int kBlankRows[] = {0, 21};
+constexpr int kBlankRowCount = int(sizeof kBlankRows / sizeof kBlankRows[0]);
+
+bool IsDropped(int row, int dropped) {
+    for (int k = 0; k < dropped; ++k)
+        if (kBlankRows[k] == row) return true;
+    return false;
+}
+
+bool Set(const char* value) { return value && *value; }
+
+bool NamesUtf8(const char* locale) {
+    std::string lower;
+    for (const char* p = locale; *p; ++p) lower += char(std::tolower(static_cast<unsigned char>(*p)));
+    return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+}
+
 }  // namespace
 
 uint8_t BrailleBit(int dx, int dy) {
@@ -100,6 +121,38 @@ ColourDepth ColourDepthFor(const char* colorterm) {
     return ColourDepth::kXterm256;
 }
 
+char AsciiShade(uint8_t dots) {
+    static const char kShades[] = " .:-=+*#@";
+    int lit = 0;
+    for (int bit = 0; bit < 8; ++bit) lit += (dots >> bit) & 1;
+    return kShades[lit];
+}
+
+TerminalEnvironment TerminalEnvironmentNow() {
+    TerminalEnvironment environment;
+    environment.colorterm = std::getenv("COLORTERM");
+    environment.no_color = std::getenv("NO_COLOR");
+    environment.term = std::getenv("TERM");
+    environment.lc_all = std::getenv("LC_ALL");
+    environment.lc_ctype = std::getenv("LC_CTYPE");
+    environment.lang = std::getenv("LANG");
+    return environment;
+}
+
+bool LocaleIsUtf8(const TerminalEnvironment& environment) {
+    for (const char* value : {environment.lc_all, environment.lc_ctype, environment.lang})
+        if (Set(value)) return NamesUtf8(value);
+    return false;
+}
+
+TerminalStyle TerminalStyleFor(const TerminalEnvironment& environment) {
+    TerminalStyle style;
+    style.depth = Set(environment.no_color) ? ColourDepth::kNone : ColourDepthFor(environment.colorterm);
+    const bool linux_console = environment.term && !std::strcmp(environment.term, "linux");
+    style.glyphs = LocaleIsUtf8(environment) && !linux_console ? Glyphs::kBraille : Glyphs::kAscii;
+    return style;
+}
+
 void Xterm256Colour(uint8_t index, uint8_t rgb[3]) {
     static const uint8_t kLevels[6] = {0, 95, 135, 175, 215, 255};
     if (index >= 232) {
@@ -139,7 +192,15 @@ uint8_t NearestXterm256(const uint8_t rgb[3]) {
 Viewport ViewportFor(TerminalSize size) {
     Viewport view;
     FitAxis(size.columns, kCellColumns, &view.first_column, &view.columns, &view.left);
-    FitAxis(size.rows, kCellRows, &view.first_row, &view.rows, &view.top);
+    const int dropped = std::min(std::max(kCellRows - std::max(size.rows, 1), 0), kBlankRowCount);
+    int kept[kCellRows];
+    int count = 0;
+    for (int row = 0; row < kCellRows; ++row)
+        if (!IsDropped(row, dropped)) kept[count++] = row;
+    int first = 0;
+    FitAxis(size.rows, count, &first, &view.rows, &view.top);
+    for (int r = 0; r < view.rows; ++r) view.picture_rows[r] = kept[first + r];
+    view.first_row = view.picture_rows[0];
     return view;
 }
 
@@ -152,6 +213,7 @@ void TerminalPainter::Reset(TerminalSize size) {
 }
 
 uint32_t TerminalPainter::InkOf(const BrailleCell& cell) const {
+    if (depth_ == ColourDepth::kNone) return 0;
     if (depth_ == ColourDepth::kXterm256) return NearestXterm256(cell.rgb);
     return uint32_t(cell.rgb[0]) << 16 | uint32_t(cell.rgb[1]) << 8 | cell.rgb[2];
 }
@@ -172,7 +234,10 @@ void TerminalPainter::AppendInk(uint32_t ink, std::string* out) const {
 }
 
 std::string TerminalPainter::Drawing() const {
-    return depth_ == ColourDepth::kXterm256 ? "braille, 256 colours" : "braille, 24-bit colour";
+    const char* colours = depth_ == ColourDepth::kXterm256 ? "256 colours"
+                          : depth_ == ColourDepth::kTrueColour ? "24-bit colour"
+                                                               : "no colour";
+    return std::string(glyphs_ == Glyphs::kBraille ? "braille, " : "ascii, ") + colours;
 }
 
 void TerminalPainter::Paint(const BrailleCell* cells, std::string* out) {
@@ -180,7 +245,9 @@ void TerminalPainter::Paint(const BrailleCell* cells, std::string* out) {
     if (everything) {
         // Plain attributes, a black background (the PC's colour 0), and a
         // screen cleared in it.
-        out->append(depth_ == ColourDepth::kXterm256 ? "\x1b[0;48;5;16m" : "\x1b[0;48;2;0;0;0m");
+        out->append(depth_ == ColourDepth::kXterm256 ? "\x1b[0;48;5;16m"
+                    : depth_ == ColourDepth::kTrueColour ? "\x1b[0;48;2;0;0;0m"
+                                                         : "\x1b[0m");
         out->append("\x1b[2J");
         ink_known_ = false;
         trusted_ = true;
@@ -189,7 +256,7 @@ void TerminalPainter::Paint(const BrailleCell* cells, std::string* out) {
     // (at its start, and after the last column, where terminals differ).
     int cursor_row = -1, cursor_column = -1;
     for (int r = 0; r < view_.rows; ++r) {
-        const int row = view_.first_row + r, screen_row = view_.top + r;
+        const int row = view_.picture_rows[r], screen_row = view_.top + r;
         for (int c = 0; c < view_.columns; ++c) {
             const int column = view_.first_column + c, screen_column = view_.left + c;
             const BrailleCell& cell = cells[row * kCellColumns + column];
@@ -206,12 +273,13 @@ void TerminalPainter::Paint(const BrailleCell* cells, std::string* out) {
                 else AppendCursorTo(screen_row, screen_column, out);
             }
             if (want.dots) {
-                if (!ink_known_ || ink_ != want.ink) {
+                if (depth_ != ColourDepth::kNone && (!ink_known_ || ink_ != want.ink)) {
                     AppendInk(want.ink, out);
                     ink_known_ = true;
                     ink_ = want.ink;
                 }
-                out->append(BrailleUtf8(want.dots));
+                if (glyphs_ == Glyphs::kAscii) out->push_back(AsciiShade(want.dots));
+                else out->append(BrailleUtf8(want.dots));
             } else {
                 out->push_back(' ');
             }

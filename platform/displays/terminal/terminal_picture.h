@@ -44,10 +44,46 @@ void PlaneToBraille(const uint8_t* plane, const uint8_t dac[256][3], BrailleCell
 enum class ColourDepth {
     kTrueColour,  // SGR 38;2;r;g;b
     kXterm256,    // SGR 38;5;n, the nearest of xterm's fixed 240 colours
+    kNone,        // none at all: the terminal's own colours (NO_COLOR)
 };
 
 // What the COLORTERM variable (null when unset) says the terminal can take.
 ColourDepth ColourDepthFor(const char* colorterm);
+
+// What a cell's dots are drawn with.
+enum class Glyphs {
+    kBraille,  // U+2800 + dots, in UTF-8
+    kAscii,    // a shade of ASCII by the number of dots lit, for terminals without braille
+};
+
+// The ASCII shade of a cell: " .:-=+*#@" by how many of its eight dots are lit.
+char AsciiShade(uint8_t dots);
+
+// What the environment says about the terminal (each null when unset).
+struct TerminalEnvironment {
+    const char* colorterm = nullptr;
+    const char* no_color = nullptr;
+    const char* term = nullptr;
+    const char* lc_all = nullptr;
+    const char* lc_ctype = nullptr;
+    const char* lang = nullptr;
+};
+TerminalEnvironment TerminalEnvironmentNow();
+
+// Whether the locale's character set is UTF-8: the first of LC_ALL, LC_CTYPE
+// and LANG that is set and not empty names it (as in "en_US.UTF-8",
+// "C.utf8"); none at all is the C locale, ASCII.
+bool LocaleIsUtf8(const TerminalEnvironment& environment);
+
+struct TerminalStyle {
+    ColourDepth depth = ColourDepth::kXterm256;
+    Glyphs glyphs = Glyphs::kBraille;
+};
+
+// No colours where NO_COLOR is set and not empty, else COLORTERM's; braille
+// only in a UTF-8 locale and not on the Linux console (TERM=linux), whose
+// fonts have no braille.
+TerminalStyle TerminalStyleFor(const TerminalEnvironment& environment);
 
 // xterm's 256-colour palette: 16..231 the 6x6x6 cube (levels 0, 95, 135,
 // 175, 215, 255), 232..255 the grey ramp 8, 18, .. 238. Entries 0..15 follow
@@ -64,20 +100,24 @@ struct TerminalSize {
 
 // Which part of the 80x25 picture a terminal shows, and where: the middle
 // part where the terminal is smaller, the whole picture in the middle where
-// it is larger.
+// it is larger. A terminal short of rows first loses the two rows nothing is
+// ever drawn in, the top one and the one between the emblem and the
+// scroller, so that 23 rows still show the whole picture.
 struct Viewport {
     int first_column = 0, first_row = 0;     // the first picture cell shown
     int columns = kCellColumns, rows = kCellRows;  // how many are shown
     int left = 0, top = 0;                   // the terminal cell (0-based) it goes to
+    int picture_rows[kCellRows] = {};        // the picture row shown in each of the `rows`
 };
 Viewport ViewportFor(TerminalSize size);
 
 // Keeps what the terminal shows, as this painter last wrote it, and writes
-// only the cells that change. The background is black; a cell without dots
-// is a space.
+// only the cells that change. The background is black (the terminal's own
+// without colours); a cell without dots is a space.
 class TerminalPainter {
 public:
-    explicit TerminalPainter(ColourDepth depth) : depth_(depth) {}
+    explicit TerminalPainter(ColourDepth depth, Glyphs glyphs = Glyphs::kBraille) : depth_(depth), glyphs_(glyphs) {}
+    explicit TerminalPainter(TerminalStyle style) : TerminalPainter(style.depth, style.glyphs) {}
 
     // The terminal has (or may have) a new size and its screen is not to be
     // trusted: the next Paint clears it and writes every cell.
@@ -101,6 +141,7 @@ private:
     void AppendInk(uint32_t ink, std::string* out) const;
 
     ColourDepth depth_;
+    Glyphs glyphs_;
     TerminalSize size_;
     Viewport view_;
     bool trusted_ = false;

@@ -403,7 +403,7 @@ bool RunInWindow(uint8_t* exit_code, std::string* reason) {
     RetracePacer pacer;
     PictureTiming record;
     pc.on_event = [&](Event event) {
-        if (event != Event::kRetrace) return;
+        if (event != Event::kRetrace) return PassOnBreakSignal();
         const bool late = pacer.WaitFor(pc.retraces) >= 1;
         window.Present(CaptureScreen());
         record.Presented(late);
@@ -415,13 +415,11 @@ bool RunInWindow(uint8_t* exit_code, std::string* reason) {
         if (TakeBreakSignal()) PressCtrlBreak();
     };
 
-    InstallBreakSignals();
     window.Show();
     const auto start = std::chrono::steady_clock::now();
     pacer.Start();
     *exit_code = RunProgram();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    RestoreBreakSignals();
     pc.on_event = nullptr;
     pc.on_wait_for_key = nullptr;
 

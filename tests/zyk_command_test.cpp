@@ -1,6 +1,9 @@
 // zyk's command line: --terminal and --help are all it takes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 
@@ -20,6 +23,40 @@ TEST(ZykCommand, HelpGoesToStandardOutput) {
     EXPECT_EQ(outcome.code, 0);
     EXPECT_EQ(outcome.out.rfind("usage: zyk", 0), 0u) << outcome.out;
     EXPECT_EQ(outcome.err, "");
+}
+
+// Help that cannot be written is an error, reported, never a quiet success
+// or a silent death by SIGPIPE.
+TEST(ZykCommand, HelpThatCannotBeWrittenIsExitOne) {
+    struct Case {
+        const char* name;
+        bool full;  // else a pipe nobody reads
+    };
+    for (const Case& c : {Case{"a full device", true}, Case{"a closed pipe", false}}) {
+        SCOPED_TRACE(c.name);
+        int out = -1;
+        if (c.full) {
+            out = open("/dev/full", O_WRONLY | O_CLOEXEC);
+        } else {
+            int ends[2];
+            ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+            close(ends[0]);
+            out = ends[1];
+        }
+        ASSERT_GE(out, 0);
+        test::OutputFile err;
+        test::ChildProcess zyk;
+        test::Launch launch;
+        launch.argv = {ZYK_BINARY, "--help"};
+        launch.output = out;
+        launch.error = err.fd();
+        std::string error;
+        ASSERT_TRUE(zyk.Start(launch, &error)) << error;
+        close(out);
+        ASSERT_TRUE(zyk.Wait(60));
+        EXPECT_EQ(zyk.ExitCode(), 1) << zyk.HowItEnded();
+        EXPECT_EQ(err.Contents().rfind("zyk: ", 0), 0u) << err.Contents();
+    }
 }
 
 TEST(ZykCommand, AnyOtherArgumentIsAUsageError) {

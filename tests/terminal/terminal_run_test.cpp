@@ -5,7 +5,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -95,11 +99,13 @@ public:
     // script that keeps the terminal's settings before and after, zyk's
     // process id and its exit code in files, and then stays, so that the
     // pane can be looked at after zyk has ended.
-    TmuxPane(int columns, int rows, const char* colorterm) {
+    // `environment`: shell lines that set more of zyk's environment.
+    TmuxPane(int columns, int rows, const char* colorterm, const std::string& environment = "") {
         if (!MakeDirectory()) return;
         std::ofstream script(dir_ + "/run.sh");
         script << "cd '" << dir_ << "' || exit 1\n"
                << (colorterm ? "export COLORTERM=" + std::string(colorterm) : std::string("unset COLORTERM")) << "\n"
+               << environment << "\n"
                << "ulimit -c 0\n"
                << "stty -g > stty.before\n"
                << "sh -c 'echo $$ > pid.tmp && mv pid.tmp pid && exec \"$0\" --terminal' '" << ZYK_BINARY << "'\n"
@@ -133,7 +139,11 @@ public:
     Outcome Tmux(const std::vector<std::string>& arguments) const {
         std::vector<std::string> argv = {ZYK_TMUX, "-u", "-S", socket_, "-f", "/dev/null"};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return test::Run(argv);
+        // The server and its panes in a UTF-8 locale with colours, whatever
+        // the machine running the tests has; a pane's script may change it.
+        test::RunOptions options;
+        options.env = {"LANG=C.UTF-8", "LC_ALL", "LC_CTYPE", "NO_COLOR"};
+        return test::Run(argv, options);
     }
 
     Screen Capture() const {
@@ -232,6 +242,9 @@ const Ending kEndings[] = {
     {"ctrl c is a keystroke", "truecolor", "C-c", 0, 0, "made by ZYK", "^C"},
     {"function key", "24bit", "F5", 0, 0, "made by ZYK", "^C"},
     {"arrow key", nullptr, "Up", 0, 0, "made by ZYK", "^C"},
+    {"letter the us layout lacks", "truecolor", "\xc3\xa9", 0, 0, "made by ZYK", "^C"},
+    {"sharp s", nullptr, "\xc3\x9f", 0, 0, "made by ZYK", "^C"},
+    {"euro sign", "truecolor", "\xe2\x82\xac", 0, 0, "made by ZYK", "^C"},
     {"sigint", "truecolor", nullptr, SIGINT, 255, "^C", "made by ZYK"},
     {"sigterm", nullptr, nullptr, SIGTERM, 255, "^C", "made by ZYK"},
 };
@@ -280,6 +293,54 @@ INSTANTIATE_TEST_SUITE_P(Pane, Endings, testing::ValuesIn(kEndings), [](const te
     return name;
 });
 
+// Breaks that keep coming while zyk ends, right after a key or alone: none
+// may kill it. A break before the program's last look at it takes the
+// break's way (255, the echo after the exit line if that stands already);
+// after that the run has ended as it was going to.
+class BreaksWhileEnding : public testing::TestWithParam<bool> {};
+
+TEST_P(BreaksWhileEnding, NeverKillItAndKeepTheExitLine) {
+    const bool key_first = GetParam();
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        TmuxPane pane(80, 25, "truecolor");
+        ASSERT_TRUE(pane.started());
+        Screen screen;
+        ASSERT_TRUE(pane.WaitForScreen(ShowsTheWholePicture, &screen)) << "the pane shows:\n" << screen.text;
+        const pid_t zyk = pane.ZykPid();
+        ASSERT_GT(zyk, 0);
+        // A process descriptor: no other process can get the signals once zyk is gone.
+        const int process = int(syscall(SYS_pidfd_open, zyk, 0));
+        ASSERT_GE(process, 0) << strerror(errno);
+        if (key_first) {
+            ASSERT_EQ(pane.Tmux({"send-keys", "q"}).code, 0);
+        }
+        const auto deadline = Clock::now() + kPatience;
+        while (syscall(SYS_pidfd_send_signal, process, SIGTERM, nullptr, 0) == 0 && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        close(process);
+        const int code = pane.ExitCode();
+        ASSERT_TRUE(code == 0 || code == 255) << "ended with " << code;
+        auto ended = [](const Screen& s) { return s.LinesReading("made by ZYK") + s.LinesReading("^C") > 0; };
+        ASSERT_TRUE(pane.WaitForScreen(ended, &screen)) << "the pane shows:\n" << screen.text;
+        if (code == 0) {
+            EXPECT_EQ(screen.LinesReading("made by ZYK"), 1) << screen.text;
+            EXPECT_EQ(screen.LinesReading("^C"), 0) << screen.text;
+        } else {
+            EXPECT_EQ(screen.LinesReading("^C"), 1) << screen.text;
+            const size_t exit_line = screen.text.find("made by ZYK");
+            if (exit_line != std::string::npos) {
+                EXPECT_LT(exit_line, screen.text.find("^C")) << screen.text;
+            }
+        }
+        EXPECT_EQ(pane.Display("#{alternate_on} #{cursor_flag}"), "0 1");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pane, BreaksWhileEnding, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "after_a_key" : "alone");
+});
+
 // ---- Signals that end or stop it otherwise -------------------------------------
 
 // What the pane looks like once zyk has let go of it: the normal screen, the
@@ -310,15 +371,16 @@ TEST_P(FatalSignals, StillGiveTheTerminalBack) {
     ExpectTerminalGivenBack(pane);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pane, FatalSignals, testing::Values(SIGHUP, SIGQUIT, SIGABRT, SIGSEGV),
+// Every signal whose default action ends the process (SIGINT and SIGTERM are
+// the break; SIGKILL and SIGSTOP cannot be caught).
+INSTANTIATE_TEST_SUITE_P(Pane, FatalSignals,
+                         testing::Values(SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGILL, SIGTRAP, SIGBUS, SIGFPE, SIGUSR1,
+                                         SIGUSR2, SIGPIPE, SIGALRM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
+                                         SIGIO, SIGPWR, SIGSYS, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX),
                          [](const testing::TestParamInfo<int>& info) {
-                             switch (info.param) {
-                             case SIGHUP: return std::string("HUP");
-                             case SIGQUIT: return std::string("QUIT");
-                             case SIGABRT: return std::string("ABRT");
-                             case SIGSEGV: return std::string("SEGV");
-                             default: return std::to_string(info.param);
-                             }
+                             if (info.param >= SIGRTMIN) return "RTMIN_plus_" + std::to_string(info.param - SIGRTMIN);
+                             const char* name = sigabbrev_np(info.param);
+                             return name ? std::string(name) : std::to_string(info.param);
                          });
 
 // Under a job-control shell, as a person runs it: stopped from outside (the
@@ -396,6 +458,125 @@ TEST(Resize, FollowsTheTerminalDownAndUp) {
 
     ASSERT_EQ(pane.Tmux({"send-keys", "Enter"}).code, 0);
     EXPECT_EQ(pane.ExitCode(), 0);
+}
+
+// A terminal one or two rows short shows the whole picture: the rows
+// nothing is drawn in (the top one, the one under the emblem) go first.
+bool ShowsTheWholePictureIn(const Screen& s, int rows) {
+    const int dropped = 25 - rows;  // the top row, then the one between emblem and scroller
+    const int emblem_top = kEmblemTop - 1, emblem_bottom = kEmblemBottom - 1;
+    const int scroller_top = kScrollerTop - dropped, scroller_bottom = kScrollerBottom - dropped;
+    const int emblem = s.CountDots(emblem_top, emblem_bottom, kEmblemLeft, kEmblemRight);
+    const int scroller = s.CountDots(scroller_top, scroller_bottom, 0, 79);
+    // The scroller's top and bottom rows are both there once letters fill them.
+    return emblem >= 100 && s.CountDots(scroller_top, scroller_top, 0, 79) > 0 &&
+           s.CountDots(scroller_bottom, scroller_bottom, 0, 79) > 0 && emblem + scroller == s.AllDots() &&
+           int(s.rows.size()) == rows;
+}
+
+class ShortPane : public testing::TestWithParam<int> {};
+
+TEST_P(ShortPane, ShowsTheWholeEmblemAndScroller) {
+    const int rows = GetParam();
+    TmuxPane pane(80, rows, "truecolor");
+    ASSERT_TRUE(pane.started());
+    Screen screen;
+    ASSERT_TRUE(pane.WaitForScreen([&](const Screen& s) { return ShowsTheWholePictureIn(s, rows); }, &screen))
+        << "the pane shows:\n" << screen.text;
+    ASSERT_EQ(pane.Tmux({"send-keys", "x"}).code, 0);
+    EXPECT_EQ(pane.ExitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pane, ShortPane, testing::Values(24, 23),
+                         [](const testing::TestParamInfo<int>& info) { return "80x" + std::to_string(info.param); });
+
+// NO_COLOR: the picture in the terminal's own colours, not one colour set.
+TEST(NoColour, DrawsWithoutColourSequences) {
+    TmuxPane pane(80, 25, "truecolor", "export NO_COLOR=1");
+    ASSERT_TRUE(pane.started());
+    Screen screen;
+    ASSERT_TRUE(pane.WaitForScreen(ShowsTheWholePicture, &screen)) << "the pane shows:\n" << screen.text;
+    const std::string colours = pane.CaptureWithColours();
+    EXPECT_EQ(colours.find("38;"), std::string::npos) << "a foreground colour";
+    EXPECT_EQ(colours.find("48;"), std::string::npos) << "a background colour";
+    ASSERT_EQ(pane.Tmux({"send-keys", "q"}).code, 0);
+    EXPECT_EQ(pane.ExitCode(), 0);
+}
+
+// A terminal that has no braille (a locale without UTF-8, the Linux
+// console) gets ASCII shades where the dots are, and no byte beyond ASCII.
+struct PlainTerminal {
+    const char* name;
+    const char* environment;
+};
+const PlainTerminal kPlainTerminals[] = {
+    {"lang_c", "export LANG=C"},
+    {"no_locale", "unset LANG"},
+    {"linux_console", "export TERM=linux"},
+};
+
+class PlainCharacters : public testing::TestWithParam<PlainTerminal> {};
+
+int CountMarks(const Screen& s, int first_row, int last_row, int first_column, int last_column) {
+    int count = 0;
+    for (int r = first_row; r <= last_row && r < int(s.rows.size()); ++r)
+        for (int c = first_column; c <= last_column && c < int(s.rows[size_t(r)].size()); ++c)
+            count += s.rows[size_t(r)][size_t(c)] != U' ';
+    return count;
+}
+
+TEST_P(PlainCharacters, DrawWithAsciiShades) {
+    TmuxPane pane(80, 25, "truecolor", GetParam().environment);
+    ASSERT_TRUE(pane.started());
+    auto shaded = [](const Screen& s) {
+        const int emblem = CountMarks(s, kEmblemTop, kEmblemBottom, kEmblemLeft, kEmblemRight);
+        const int scroller = CountMarks(s, kScrollerTop, kScrollerBottom, 0, 79);
+        return emblem >= 100 && scroller >= 3 && emblem + scroller == CountMarks(s, 0, 24, 0, 79);
+    };
+    Screen screen;
+    ASSERT_TRUE(pane.WaitForScreen(shaded, &screen)) << "the pane shows:\n" << screen.text;
+    for (unsigned char b : screen.text) ASSERT_LT(b, 0x80) << "a byte beyond ASCII:\n" << screen.text;
+    ASSERT_EQ(pane.Tmux({"send-keys", "q"}).code, 0);
+    EXPECT_EQ(pane.ExitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pane, PlainCharacters, testing::ValuesIn(kPlainTerminals),
+                         [](const testing::TestParamInfo<PlainTerminal>& info) { return std::string(info.param.name); });
+
+// ---- A terminal that stops reading -------------------------------------------------
+
+// zyk in a pseudo-terminal that nobody reads: once the terminal takes no
+// more, a break still ends the run with 255 and the settings come back.
+TEST(StuckTerminal, ABreakStillEndsTheRun) {
+    test::ChildProcess zyk;
+    test::Launch launch;
+    launch.argv = {ZYK_BINARY, "--terminal"};
+    launch.env = {"LANG=C.UTF-8", "LC_ALL", "LC_CTYPE", "NO_COLOR", "COLORTERM=truecolor", "TERM=xterm-256color",
+                  "DISPLAY", "WAYLAND_DISPLAY"};
+    launch.pseudo_terminal = true;
+    std::string error;
+    ASSERT_TRUE(zyk.Start(launch, &error)) << error;
+    // Full once the bytes waiting stop growing while the intro runs (a
+    // picture is a few kilobytes, 70 a second).
+    int waiting = -1, same = 0;
+    const auto deadline = Clock::now() + kPatience;
+    while (same < 5 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(kPollEvery);
+        int now = 0;
+        ASSERT_EQ(ioctl(zyk.terminal(), FIONREAD, &now), 0);
+        same = now > 0 && now == waiting ? same + 1 : 0;
+        waiting = now;
+        ASSERT_TRUE(zyk.Running()) << zyk.HowItEnded();
+    }
+    ASSERT_EQ(same, 5) << "the terminal never filled up";
+
+    ASSERT_EQ(kill(zyk.pid(), SIGTERM), 0);
+    ASSERT_TRUE(zyk.Wait(30)) << "still running after a break";
+    EXPECT_EQ(zyk.ExitCode(), 255) << zyk.HowItEnded();
+    struct termios settings;
+    ASSERT_EQ(tcgetattr(zyk.terminal(), &settings), 0);
+    EXPECT_TRUE(settings.c_lflag & ECHO) << "echo back on";
+    EXPECT_TRUE(settings.c_lflag & ICANON) << "line editing back on";
 }
 
 // ---- No terminal -----------------------------------------------------------------

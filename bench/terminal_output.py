@@ -45,8 +45,9 @@ def read_stats(path):
 
 def run_in_pty(zyk, seconds, colorterm, rate, stats_path):
     """Returns (bytes read during the measured time, its length in seconds, exit code)."""
-    env = dict(os.environ, ZYK_STATS=stats_path, TERM="xterm-256color")
-    env.pop("COLORTERM", None)
+    env = dict(os.environ, ZYK_STATS=stats_path, TERM="xterm-256color", LANG="C.UTF-8")
+    for name in ("COLORTERM", "LC_ALL", "LC_CTYPE", "NO_COLOR"):
+        env.pop(name, None)
     if colorterm:
         env["COLORTERM"] = colorterm
     pid, fd = pty.fork()
@@ -98,7 +99,8 @@ def run_in_tmux(zyk, seconds, stats_path, workdir):
     base = [tmux, "-u", "-L", socket, "-f", "/dev/null"]
     script = os.path.join(workdir, "run.sh")
     with open(script, "w") as f:
-        f.write("export COLORTERM=truecolor ZYK_STATS='%s'\n'%s' --terminal\necho $? > '%s/exit'\nexec sleep 1000\n"
+        f.write("export COLORTERM=truecolor LANG=C.UTF-8 ZYK_STATS='%s'\nunset LC_ALL LC_CTYPE NO_COLOR\n"
+                "'%s' --terminal\necho $? > '%s/exit'\nexec sleep 1000\n"
                 % (stats_path, zyk, workdir))
     env = dict(os.environ)
     env.pop("TMUX", None)

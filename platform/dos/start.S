@@ -4,6 +4,8 @@
 // g++ -m16 and uses 32-bit registers and instructions, which an 8086, 80186
 // or 286 would run as garbage. Without a 386 or better the program says so
 // through DOS and ends with exit code 1, having changed nothing else.
+// DOSBox is always a 386 or better; tests/dos/cpu_check_test.cpp runs these
+// instructions as an 8086 and a 286 would.
 //
 // Then: DOS loads a .COM at offset 100h with CS = DS = ES = SS = its PSP and
 // gives it all free memory, but does not clear anything past the image. So:

@@ -35,10 +35,24 @@ struct WaveValues {
     uint8_t value[256];
 };
 
+// sin x for x in 0..pi by its Taylor series about 0, on the nearer half:
+// g++ works out __builtin_sin at compile time, clang (emscripten's
+// compiler) does not. Twelve terms leave an error far below what could move
+// a rounded displacement.
+constexpr double SineOf(double x) {
+    const double y = x <= kPi / 2 ? x : kPi - x;
+    double term = y, sum = y;
+    for (int n = 1; n <= 12; ++n) {
+        term *= -y * y / ((2 * n) * (2 * n + 1));
+        sum += term;
+    }
+    return sum;
+}
+
 constexpr WaveValues SineSquaredWave() {
     WaveValues wave{};
     for (uint16_t i = 0; i < 256; ++i) {
-        const double s = __builtin_sin(i * kPi / 255);
+        const double s = SineOf(i * kPi / 255);
         // Every value is non-negative, so adding one half rounds halves away from zero.
         wave.value[i] = uint8_t(kMaxShift * s * s + 0.5);
     }

@@ -1,0 +1,219 @@
+// The page around the emulated PC: the canvas and its sharp 4:3 scaling,
+// full screen, keys and taps, the status line, ?clock=, and the waits that
+// the C++ side hands back to the browser (web_page.cpp).
+'use strict';
+
+var ZykPage = (function () {
+  var area, canvas, context, statusLine, fullScreenButton;
+  var source = document.createElement('canvas');
+  var sourceContext = source.getContext('2d');
+  var drawScheduled = false, layoutNeeded = true;
+  var presented = -1;
+  var running = true;
+  var wakeRestart = null, wakeVisible = null, wakeRelease = null;
+  var fixed = -1;
+
+  // The test hooks: a test's init script makes window.zykTest an object
+  // before the page loads; without it the page keeps to itself.
+  function hooks() { return typeof window.zykTest === 'object' && window.zykTest ? window.zykTest : null; }
+
+  // ?clock=HH:MM:SS.hh, in centiseconds since midnight.
+  function parseClock(text) {
+    var match = /^(\d\d):(\d\d):(\d\d)\.(\d\d)$/.exec(text);
+    if (!match) return -1;
+    var h = +match[1], m = +match[2], s = +match[3], c = +match[4];
+    if (h > 23 || m > 59 || s > 59) return -1;
+    return ((h * 60 + m) * 60 + s) * 100 + c;
+  }
+
+  function readClockParameter() {
+    var text = new URLSearchParams(location.search).get('clock');
+    if (text === null) return -1;
+    var value = parseClock(text);
+    if (value < 0) console.warn('zyk: ignoring clock=' + JSON.stringify(text) + ': it takes HH:MM:SS.hh');
+    return value;
+  }
+
+  // The largest 4:3 rectangle in the area, in device pixels; the canvas
+  // holds the picture blown up by whole pixels to at least that size, and
+  // the browser's smooth scaling brings it to the rectangle.
+  function layout() {
+    layoutNeeded = false;
+    var ratio = window.devicePixelRatio || 1;
+    var areaWidth = Math.round(area.clientWidth * ratio), areaHeight = Math.round(area.clientHeight * ratio);
+    var width, height;
+    if (areaWidth * 3 >= areaHeight * 4) {
+      height = areaHeight;
+      width = Math.round(areaHeight * 4 / 3);
+    } else {
+      width = areaWidth;
+      height = Math.round(areaWidth * 3 / 4);
+    }
+    width = Math.max(width, 1);
+    height = Math.max(height, 1);
+    var blownWidth = source.width * Math.max(1, Math.ceil(width / source.width));
+    var blownHeight = source.height * Math.max(1, Math.ceil(height / source.height));
+    if (canvas.width !== blownWidth || canvas.height !== blownHeight) {
+      canvas.width = blownWidth;
+      canvas.height = blownHeight;
+    }
+    canvas.style.width = width / ratio + 'px';
+    canvas.style.height = height / ratio + 'px';
+    canvas.style.left = Math.floor((areaWidth - width) / 2) / ratio + 'px';
+    canvas.style.top = Math.floor((areaHeight - height) / 2) / ratio + 'px';
+    var test = hooks();
+    if (test) test.laidOutFor = area.clientWidth + 'x' + area.clientHeight;
+  }
+
+  function draw() {
+    drawScheduled = false;
+    if (layoutNeeded) layout();
+    context.imageSmoothingEnabled = false;
+    context.drawImage(source, 0, 0, canvas.width, canvas.height);
+    var test = hooks();
+    if (test) {
+      test.shown = presented;
+      test.shownWidth = source.width;
+      test.shownHeight = source.height;
+    }
+  }
+
+  function scheduleDraw() {
+    if (drawScheduled) return;
+    drawScheduled = true;
+    requestAnimationFrame(draw);
+  }
+
+  function relayout() {
+    layoutNeeded = true;
+    scheduleDraw();
+  }
+
+  function fullScreenElement() { return document.fullscreenElement || document.webkitFullscreenElement || null; }
+
+  function toggleFullScreen() {
+    var root = document.documentElement;
+    if (fullScreenElement()) {
+      (document.exitFullscreen || document.webkitExitFullscreen).call(document);
+    } else if (root.requestFullscreen) {
+      root.requestFullscreen().catch(function () {});
+    } else if (root.webkitRequestFullscreen) {
+      root.webkitRequestFullscreen();
+    }
+  }
+
+  function setStatus(text) { statusLine.textContent = text; }
+
+  // ---- Input ---------------------------------------------------------------
+
+  function keystroke(character, scan) { Module._ZykKeystroke(character, scan); }
+
+  function onPointerDown(event) {
+    if (event.target === fullScreenButton) return;
+    if (event.pointerType === 'mouse' && event.button !== 0) return;
+    canvas.focus();
+    // A tap types Space, as a key would; a mouse click only starts a new
+    // run, so that a double-click (full screen) does not end this one.
+    if (running && event.pointerType === 'mouse') return;
+    keystroke(0x20, 0x39);
+  }
+
+  function start() {
+    area = document.getElementById('area');
+    canvas = document.getElementById('screen');
+    statusLine = document.getElementById('status');
+    fullScreenButton = document.getElementById('full-screen');
+    context = canvas.getContext('2d', { alpha: false });
+    source.width = 320;
+    source.height = 200;
+    fixed = readClockParameter();
+
+    window.addEventListener('resize', relayout);
+    if (typeof ResizeObserver === 'function') new ResizeObserver(relayout).observe(area);
+    document.addEventListener('fullscreenchange', relayout);
+    document.addEventListener('visibilitychange', function () {
+      if (!document.hidden && wakeVisible) {
+        var wake = wakeVisible;
+        wakeVisible = null;
+        wake();
+      }
+    });
+    area.addEventListener('pointerdown', onPointerDown);
+    area.addEventListener('dblclick', toggleFullScreen);
+    fullScreenButton.addEventListener('click', function () {
+      toggleFullScreen();
+      canvas.focus();
+    });
+    window.addEventListener('keydown', ZykKeys.onKeyDown, true);
+    canvas.focus();
+    window.focus();
+  }
+
+  return {
+    start: start,
+    toggleFullScreen: toggleFullScreen,
+    keystroke: keystroke,
+
+    // ---- Called by the C++ side ------------------------------------------
+    present: function (rgba, width, height, retrace) {
+      if (source.width !== width || source.height !== height) {
+        source.width = width;
+        source.height = height;
+        layoutNeeded = true;
+      }
+      sourceContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+      presented = retrace;
+      var test = hooks();
+      if (test) test.presented = retrace;
+      scheduleDraw();
+    },
+    ended: function (code) {
+      running = false;
+      document.body.dataset.exitCode = String(code);
+      setStatus('Exit code ' + code + '. A key or a click starts it again.');
+    },
+    restart: function () {
+      running = true;
+      delete document.body.dataset.exitCode;
+      setStatus('');
+      if (wakeRestart) {
+        var wake = wakeRestart;
+        wakeRestart = null;
+        wake();
+      }
+    },
+    fixedClock: function () { return fixed; },
+    untilVisible: function () {
+      var test = hooks();
+      if (test) test.waitingForVisible = true;
+      return new Promise(function (resolve) {
+        wakeVisible = function () {
+          if (test) test.waitingForVisible = false;
+          resolve();
+        };
+      });
+    },
+    untilRestart: function (ms) {
+      return new Promise(function (resolve) {
+        var timer = ms >= 0 ? setTimeout(function () { wakeRestart = null; resolve(); }, ms) : 0;
+        wakeRestart = function () { clearTimeout(timer); resolve(); };
+      });
+    },
+    holdsAfter: function (retrace) {
+      var test = hooks();
+      return !!test && test.holdAfter === retrace;
+    },
+    untilReleased: function () {
+      var test = hooks();
+      return new Promise(function (resolve) {
+        test.held = presented;
+        test.release = function () {
+          test.held = null;
+          resolve();
+        };
+      });
+    },
+  };
+})();
+
+Module.preRun = [ZykPage.start];

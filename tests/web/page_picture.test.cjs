@@ -1,0 +1,84 @@
+// The page shows what the emulated PC's screen holds: opened from disk it
+// asks for nothing, and the canvas after frame N is zyk-capture's frame N,
+// pixel for pixel through the palette, at any window size.
+'use strict';
+
+const assert = require('node:assert/strict');
+const { test, before, after } = require('node:test');
+const web = require('./zyk_page.cjs');
+
+let browser;
+before(async () => { browser = await web.launch(); });
+after(async () => { await browser.close(); });
+
+test('opened from file:// it runs with a clean console and no request', async () => {
+  const { context, page, record } = await web.openPage(browser);
+  try {
+    await page.waitForFunction(() => window.zykTest.presented >= 20);
+    assert.deepEqual(record.errors, []);
+    assert.deepEqual(record.console.filter((m) => m.type === 'error' || m.type === 'warning'), []);
+    assert.deepEqual(record.requests, [web.pageUrl()]);
+    assert.deepEqual(await page.evaluate(() => performance.getEntriesByType('resource').map((e) => e.name)), []);
+    // It takes the focus itself, so that the first key counts.
+    assert.equal(await page.evaluate(() => document.activeElement && document.activeElement.id), 'screen');
+  } finally {
+    await context.close();
+  }
+});
+
+const kFrames = [
+  // clock, frame, window size: whole multiples, and sizes the blow-up must overshoot
+  { clock: '21:13:09.51', frame: 296, viewport: { width: 1024, height: 796 } },
+  { clock: '00:00:00.00', frame: 1, viewport: { width: 1600, height: 1228 } },
+  { clock: '07:45:30.02', frame: 130, viewport: { width: 500, height: 900 } },
+  { clock: '23:59:59.99', frame: 420, viewport: { width: 1917, height: 1003 } },
+];
+
+for (const { clock, frame, viewport } of kFrames) {
+  test(`clock ${clock}, frame ${frame}, in ${viewport.width}x${viewport.height}: zyk-capture's picture`, async () => {
+    const { context, page, record } = await web.openPage(browser, { query: `?clock=${clock}`, hooks: { holdAfter: frame }, viewport });
+    try {
+      await web.untilHeldAt(page, frame);
+      const shown = await web.readScreen(page);
+      const expected = web.capture(['--clock', clock, '--frame', String(frame)]);
+      assert.equal(web.differences(shown, expected), '');
+      assert.deepEqual(record.errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+}
+
+test('the picture is 4:3, centred, sharp, and follows the window', async () => {
+  const { context, page } = await web.openPage(browser, { viewport: { width: 1200, height: 628 } });
+  try {
+    await page.waitForFunction(() => window.zykTest.shown >= 1);
+    for (const viewport of [{ width: 1200, height: 628 }, { width: 700, height: 1000 }, { width: 641, height: 509 }]) {
+      await page.setViewportSize(viewport);
+      const box = await page.waitForFunction((width) => {
+        const element = document.getElementById('area');
+        if (element.clientWidth !== width || window.zykTest.laidOutFor !== element.clientWidth + 'x' + element.clientHeight) return null;
+        const area = element.getBoundingClientRect();
+        const rect = document.getElementById('screen').getBoundingClientRect();
+        const canvas = document.getElementById('screen');
+        return { area: { w: area.width, h: area.height }, rect: { x: rect.x, y: rect.y, w: rect.width, h: rect.height },
+                 backing: { w: canvas.width, h: canvas.height } };
+      }, viewport.width).then((handle) => handle.jsonValue());
+      const { area, rect, backing } = box;
+      // As large as fits, at 4:3.
+      assert.ok(Math.abs(rect.w / rect.h - 4 / 3) < 0.01, `${rect.w}x${rect.h}`);
+      assert.ok(Math.abs(rect.w - area.w) <= 1 || Math.abs(rect.h - area.h) <= 1, `${rect.w}x${rect.h} in ${area.w}x${area.h}`);
+      assert.ok(rect.w <= area.w + 0.5 && rect.h <= area.h + 0.5);
+      // Centred on black.
+      assert.ok(Math.abs(rect.x * 2 + rect.w - area.w) <= 1 && Math.abs(rect.y * 2 + rect.h - area.h) <= 1, JSON.stringify(box));
+      // The blow-up is by whole pixels, the smallest that covers the rectangle.
+      assert.equal(backing.w % 320, 0);
+      assert.equal(backing.h % 200, 0);
+      assert.ok(backing.w >= rect.w && backing.w - 320 < rect.w, JSON.stringify(box));
+      assert.ok(backing.h >= rect.h && backing.h - 200 < rect.h, JSON.stringify(box));
+    }
+    assert.equal(await page.evaluate(() => getComputedStyle(document.body).backgroundColor), 'rgb(0, 0, 0)');
+  } finally {
+    await context.close();
+  }
+});

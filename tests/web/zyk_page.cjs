@@ -1,0 +1,138 @@
+// zyk.html in headless Chromium for the tests and the benchmark: the system
+// Chromium driven by playwright-core, the page opened from disk, and the
+// pictures it shows set against zyk-capture's.
+'use strict';
+
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { pathToFileURL } = require('node:url');
+const { chromium } = require('playwright-core');
+const { PNG } = require('pngjs');
+
+const kPage = process.env.ZYK_HTML;
+const kCapture = process.env.ZYK_CAPTURE;
+// Long enough for a machine that several test suites share.
+const kWait = 60000;
+
+function findChromium() {
+  if (process.env.ZYK_CHROMIUM) return process.env.ZYK_CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const candidate = path.join(dir, name);
+      try {
+        fs.accessSync(candidate, fs.constants.X_OK);
+        return candidate;
+      } catch {}
+    }
+  }
+  throw new Error('no chromium on the PATH (apt-get install chromium)');
+}
+
+async function launch() {
+  assert.ok(kPage, 'ZYK_HTML names the page');
+  return chromium.launch({ executablePath: findChromium(), timeout: kWait });
+}
+
+function pageUrl(query = '') {
+  return pathToFileURL(kPage).href + query;
+}
+
+// A fresh context and page with the test hooks in place, recording what
+// the page says on its console and every request it makes.
+async function openPage(browser, { query = '', hooks = {}, viewport = { width: 1024, height: 796 }, hasTouch = false } = {}) {
+  const context = await browser.newContext({ viewport, hasTouch });
+  const page = await context.newPage();
+  page.setDefaultTimeout(kWait);
+  const record = { console: [], errors: [], requests: [] };
+  page.on('console', (message) => record.console.push({ type: message.type(), text: message.text() }));
+  page.on('pageerror', (error) => record.errors.push(error.message));
+  context.on('request', (request) => record.requests.push(request.url()));
+  await page.addInitScript((initial) => { window.zykTest = initial; }, hooks);
+  await page.goto(pageUrl(query));
+  return { context, page, record };
+}
+
+// Waits until the run holds after retrace `n` and that picture is on the canvas.
+async function untilHeldAt(page, n) {
+  await page.waitForFunction((frame) => window.zykTest.held === frame && window.zykTest.shown === frame, n);
+}
+
+async function release(page) {
+  await page.evaluate(() => window.zykTest.release());
+}
+
+async function untilEnded(page) {
+  await page.waitForFunction(() => document.body.dataset.exitCode !== undefined);
+  return Number(await page.evaluate(() => document.body.dataset.exitCode));
+}
+
+// What the canvas holds, brought back to the emulated screen's own size:
+// every block of the whole-pixel blow-up must be one colour. Returns
+// { width, height, rgb } with 3 bytes a pixel.
+async function readScreen(page) {
+  const result = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    // The emulated screen's picture: 320x200 in mode 13h, 640x200 in text mode.
+    const width = window.zykTest.shownWidth, height = window.zykTest.shownHeight;
+    const fx = canvas.width / width, fy = canvas.height / height;
+    if (!Number.isInteger(fx) || !Number.isInteger(fy)) return { error: `canvas ${canvas.width}x${canvas.height}` };
+    let bytes = '';
+    let mixed = null;
+    for (let y = 0; y < height; ++y) {
+      for (let x = 0; x < width; ++x) {
+        const at = ((y * fy) * canvas.width + x * fx) * 4;
+        for (let by = 0; by < fy && !mixed; ++by)
+          for (let bx = 0; bx < fx && !mixed; ++bx) {
+            const other = (((y * fy + by) * canvas.width) + x * fx + bx) * 4;
+            for (let c = 0; c < 4; ++c)
+              if (data[other + c] !== data[at + c]) mixed = `block (${x}, ${y}) is not one colour`;
+          }
+        bytes += String.fromCharCode(data[at], data[at + 1], data[at + 2]);
+      }
+    }
+    return { width, height, fx, fy, mixed, rgb: btoa(bytes) };
+  });
+  assert.equal(result.error, undefined, result.error);
+  assert.equal(result.mixed, null, result.mixed);
+  return { width: result.width, height: result.height, fx: result.fx, fy: result.fy, rgb: Buffer.from(result.rgb, 'base64') };
+}
+
+// zyk-capture's picture for the same run, through its palette.
+function capture(args) {
+  assert.ok(kCapture, 'ZYK_CAPTURE names zyk-capture');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zyk-web-test-'));
+  try {
+    const file = path.join(dir, 'capture.png');
+    execFileSync(kCapture, [...args, file], { stdio: ['ignore', 'ignore', 'inherit'] });
+    const png = PNG.sync.read(fs.readFileSync(file));
+    const rgb = Buffer.alloc(png.width * png.height * 3);
+    for (let k = 0; k < png.width * png.height; ++k) png.data.copy(rgb, 3 * k, 4 * k, 4 * k + 3);
+    return { width: png.width, height: png.height, rgb };
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// The pixels that differ, the first few by place, or '' when none do.
+function differences(shown, expected, { skip = () => false } = {}) {
+  if (shown.width !== expected.width || shown.height !== expected.height)
+    return `${shown.width}x${shown.height} against ${expected.width}x${expected.height}`;
+  const places = [];
+  let count = 0;
+  for (let y = 0; y < shown.height; ++y)
+    for (let x = 0; x < shown.width; ++x) {
+      if (skip(x, y)) continue;
+      const k = 3 * (y * shown.width + x);
+      if (shown.rgb.compare(expected.rgb, k, k + 3, k, k + 3) !== 0) {
+        if (places.length < 5) places.push(`(${x}, ${y}) ${[...shown.rgb.subarray(k, k + 3)]} not ${[...expected.rgb.subarray(k, k + 3)]}`);
+        ++count;
+      }
+    }
+  return count ? `${count} pixels differ: ${places.join('; ')}` : '';
+}
+
+module.exports = { launch, openPage, pageUrl, untilHeldAt, release, untilEnded, readScreen, capture, differences, kWait };

@@ -1,0 +1,154 @@
+// A run on the page from start to end and the next: a tap ends it as a key
+// does, the text screen stays with its cursor blinking, a key or a click
+// starts a new run from the start; stalls and hidden pages are not caught up.
+'use strict';
+
+const assert = require('node:assert/strict');
+const { test, before, after } = require('node:test');
+const web = require('./zyk_page.cjs');
+
+let browser;
+before(async () => { browser = await web.launch(); });
+after(async () => { await browser.close(); });
+
+const kClock = '18:02:44.07';
+
+// The text cursor's cell after the exit line: row 1, column 0, its two
+// bottom rows of pixels.
+const inCursorCell = (x, y) => x < 8 && y >= 8 && y < 16;
+
+// Whether the cursor shows on the canvas now: one pixel of its bottom row.
+function cursorShows(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const fx = canvas.width / 640, fy = canvas.height / 200;
+    const pixel = canvas.getContext('2d').getImageData(3 * fx, 15 * fy, 1, 1).data;
+    return pixel[0] > 0;
+  });
+}
+
+async function untilCursor(page, shows) {
+  await page.waitForFunction((wanted) => {
+    const canvas = document.getElementById('screen');
+    if (window.zykTest.shownWidth !== 640) return false;
+    const fx = canvas.width / 640, fy = canvas.height / 200;
+    return (canvas.getContext('2d').getImageData(3 * fx, 15 * fy, 1, 1).data[0] > 0) === wanted;
+  }, shows);
+}
+
+test('a tap ends the run with "made by ZYK" on the text screen, exit code 0, the cursor blinking', async () => {
+  const frame = 40;
+  const { context, page, record } = await web.openPage(browser, { query: `?clock=${kClock}`, hooks: { holdAfter: frame }, hasTouch: true });
+  try {
+    await web.untilHeldAt(page, frame);
+    await page.touchscreen.tap(500, 300);
+    await web.release(page);
+    assert.equal(await web.untilEnded(page), 0);
+    assert.equal(await page.textContent('#status'), 'Exit code 0. A key or a click starts it again.');
+    await page.waitForFunction(() => window.zykTest.shownWidth === 640);
+    const expected = web.capture(['--clock', kClock, '--key', String(frame), '--frame', String(frame + 1)]);
+    assert.equal(web.differences(await web.readScreen(page), expected, { skip: inCursorCell }), '');
+    // The cursor on row 1 comes and goes; the cell is otherwise blank.
+    await untilCursor(page, true);
+    await untilCursor(page, false);
+    await untilCursor(page, true);
+    const shown = await web.readScreen(page);
+    assert.equal(web.differences(shown, expected, { skip: (x, y) => inCursorCell(x, y) && y >= 14 }), '');
+    assert.deepEqual(record.errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a mouse click leaves the run alone; after the end it starts a new one from the start', async () => {
+  const { context, page, record } = await web.openPage(browser, { query: `?clock=${kClock}`, hooks: { holdAfter: 30 }, hasTouch: true });
+  try {
+    await web.untilHeldAt(page, 30);
+    await page.mouse.click(500, 300);
+    await web.release(page);
+    await page.waitForFunction(() => window.zykTest.presented >= 60);
+    assert.equal(await page.evaluate(() => document.body.dataset.exitCode), undefined);
+
+    await page.touchscreen.tap(500, 300);
+    assert.equal(await web.untilEnded(page), 0);
+    // The next run, held at frame 25 of its own: the same picture as a
+    // first run's frame 25, so every counter started again at zero.
+    await page.evaluate(() => { window.zykTest.holdAfter = 25; window.zykTest.presentTimes = []; });
+    await page.mouse.click(500, 300);
+    await page.waitForFunction(() => document.body.dataset.exitCode === undefined);
+    assert.equal(await page.textContent('#status'), '');
+    await web.untilHeldAt(page, 25);
+    assert.equal(web.differences(await web.readScreen(page), web.capture(['--clock', kClock, '--frame', '25'])), '');
+    assert.deepEqual(record.errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+// How long the page took for `count` retraces from the first one after
+// `held`, by the times at which it presented them.
+async function timeForFramesAfter(page, held, count) {
+  const first = held + 1;
+  await page.waitForFunction(([from, n]) => window.zykTest.presented >= from + n, [first, count]);
+  return page.evaluate(([from, n]) => {
+    const test = window.zykTest, times = test.presentTimes;
+    const at = (retrace) => times[times.length - 1 - (test.presented - retrace)];
+    return at(from + n) - at(from);
+  }, [first, count]);
+}
+
+test('after a stall the frames keep their pace instead of catching up', async () => {
+  const held = 20;
+  const { context, page } = await web.openPage(browser, { hooks: { holdAfter: held } });
+  try {
+    await web.untilHeldAt(page, held);
+    // A stall of a second: 70 frames' worth.
+    await page.waitForFunction(() => !window.zykTest.stallFrom ? (window.zykTest.stallFrom = performance.now(), false)
+                                                               : performance.now() - window.zykTest.stallFrom > 1000);
+    await web.release(page);
+    // 8 retraces take 114 ms at 70.086 Hz; a catch-up would show them at once.
+    const ms = await timeForFramesAfter(page, held, 8);
+    assert.ok(ms > 60, `8 frames in ${ms.toFixed(1)} ms after the stall`);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a hidden page stops the intro, and it goes on from there when shown', async () => {
+  const { context, page } = await web.openPage(browser);
+  try {
+    await page.waitForFunction(() => window.zykTest.presented >= 10);
+    await page.evaluate(() => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    await page.waitForFunction(() => window.zykTest.waitingForVisible === true);
+    const stopped = await page.evaluate(() => window.zykTest.presented);
+    await page.waitForFunction(() => !window.zykTest.hiddenFrom ? (window.zykTest.hiddenFrom = performance.now(), false)
+                                                                : performance.now() - window.zykTest.hiddenFrom > 500);
+    assert.equal(await page.evaluate(() => window.zykTest.presented), stopped);
+    await page.evaluate(() => {
+      delete document.hidden;
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    const ms = await timeForFramesAfter(page, stopped, 8);
+    assert.ok(ms > 60, `8 frames in ${ms.toFixed(1)} ms after being hidden`);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a malformed ?clock= is ignored with a message on the console', async () => {
+  for (const clock of ['25:00:00.00', '12:00', '12:00:00.000', 'noon', '']) {
+    const { context, page, record } = await web.openPage(browser, { query: `?clock=${encodeURIComponent(clock)}` });
+    try {
+      await page.waitForFunction(() => window.zykTest.presented >= 5);
+      const warnings = record.console.filter((m) => m.type === 'warning').map((m) => m.text);
+      assert.equal(warnings.length, 1, `clock=${clock}: ${JSON.stringify(record.console)}`);
+      assert.match(warnings[0], /clock/);
+      assert.deepEqual(record.errors, []);
+    } finally {
+      await context.close();
+    }
+  }
+});

@@ -164,7 +164,10 @@ var ZykPage = (function () {
       sourceContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
       presented = retrace;
       var test = hooks();
-      if (test) test.presented = retrace;
+      if (test) {
+        test.presented = retrace;
+        (test.presentTimes = test.presentTimes || []).push(performance.now());
+      }
       scheduleDraw();
     },
     ended: function (code) {

@@ -4,6 +4,8 @@
 'use strict';
 
 const assert = require('node:assert/strict');
+const { spawn } = require('node:child_process');
+const path = require('node:path');
 const { test, before, after } = require('node:test');
 const web = require('./zyk_page.cjs');
 
@@ -23,6 +25,43 @@ test('opened from file:// it runs with a clean console and no request', async ()
     assert.equal(await page.evaluate(() => document.activeElement && document.activeElement.id), 'screen');
   } finally {
     await context.close();
+  }
+});
+
+// tools/run-web on a port of its own; resolves with its address once it
+// has printed it.
+function serve() {
+  const server = spawn(path.join(__dirname, '..', '..', 'tools', 'run-web'), ['--port', '0', process.env.ZYK_HTML],
+                       { stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((resolve, reject) => {
+    let out = '';
+    server.stdout.on('data', (chunk) => {
+      out += chunk;
+      const line = out.match(/^(http:\/\/127\.0\.0\.1:\d+\/zyk\.html)\n/);
+      if (line) resolve({ server, url: line[1] });
+    });
+    server.on('exit', (code) => reject(new Error(`run-web ended with ${code}: ${out}`)));
+  });
+}
+
+test('served over http by tools/run-web it does the same', async () => {
+  const { server, url } = await serve();
+  const context = await browser.newContext();
+  try {
+    const page = await context.newPage();
+    const requests = [], problems = [];
+    context.on('request', (request) => requests.push(request.url()));
+    page.on('console', (message) => { if (message.type() === 'error' || message.type() === 'warning') problems.push(message.text()); });
+    page.on('pageerror', (error) => problems.push(error.message));
+    await page.addInitScript(() => { window.zykTest = { holdAfter: 64 }; });
+    await page.goto(url + '?clock=09:30:00.00');
+    await web.untilHeldAt(page, 64);
+    assert.equal(web.differences(await web.readScreen(page), web.capture(['--clock', '09:30:00.00', '--frame', '64'])), '');
+    assert.deepEqual(requests, [url + '?clock=09:30:00.00']);
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+    server.kill();
   }
 });
 

@@ -144,7 +144,6 @@ var ZykPage = (function () {
       toggleFullScreen();
       canvas.focus();
     });
-    window.addEventListener('keydown', ZykKeys.onKeyDown, true);
     canvas.focus();
     window.focus();
   }
@@ -155,13 +154,14 @@ var ZykPage = (function () {
     keystroke: keystroke,
 
     // ---- Called by the C++ side ------------------------------------------
+    // rgba: a view of the wasm memory, valid during the call only.
     present: function (rgba, width, height, retrace) {
       if (source.width !== width || source.height !== height) {
         source.width = width;
         source.height = height;
         layoutNeeded = true;
       }
-      sourceContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+      sourceContext.putImageData(new ImageData(rgba, width, height), 0, 0);
       presented = retrace;
       var test = hooks();
       if (test) {

@@ -7,7 +7,7 @@
 namespace {
 
 EM_JS(void, JsPresent, (const uint8_t* rgba, int width, int height, double retrace),
-      { ZykPage.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, retrace); });
+      { ZykPage.present(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height, retrace); });
 EM_JS(void, JsEnded, (int code), { ZykPage.ended(code); });
 EM_JS(void, JsRestart, (), { ZykPage.restart(); });
 EM_JS(int, JsFixedClock, (), { return ZykPage.fixedClock(); });

@@ -1,0 +1,119 @@
+// zyk.html in headless Chromium: the intro's frame rate on the page's own
+// clock and the CPU the page takes, over a stretch of wall time.
+//
+//   node bench/web_pacing.cjs [--seconds N] [--page PATH] [--width W --height H]
+//
+// Run it through bench/web-pacing, which finds the page and the node modules.
+// frames/s: retraces the intro ran, by the page's performance.now(), from
+// one second in (start-up over) to the end; pictures/s: those the canvas
+// drew (at most one per display refresh); late: retraces presented more
+// than one frame after they were due. CPU, as a share of one core: the
+// renderer's main thread (DevTools' TaskDuration), and every Chromium
+// process together (utime + stime from /proc), over the same stretch.
+'use strict';
+
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+const { pathToFileURL } = require('node:url');
+const { chromium } = require('playwright-core');
+
+function option(name, fallback) {
+  const at = process.argv.indexOf(name);
+  return at > 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
+}
+
+const seconds = Number(option('--seconds', '10'));
+const page = path.resolve(option('--page', path.join(__dirname, '..', 'build', 'zyk.html')));
+const viewport = { width: Number(option('--width', '1280')), height: Number(option('--height', '988')) };
+const chromiumPath = process.env.ZYK_CHROMIUM || execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser']).toString().trim();
+const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK']).toString());
+
+// utime + stime, in seconds, of a process and all its descendants.
+function treeCpuSeconds(root) {
+  const children = new Map();
+  const cpu = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat;
+    try {
+      stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+    } catch {
+      continue;
+    }
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    const pid = Number(entry), parent = Number(fields[1]);
+    cpu.set(pid, (Number(fields[11]) + Number(fields[12])) / ticksPerSecond);
+    if (!children.has(parent)) children.set(parent, []);
+    children.get(parent).push(pid);
+  }
+  let total = 0;
+  const stack = [root];
+  while (stack.length) {
+    const pid = stack.pop();
+    total += cpu.get(pid) || 0;
+    stack.push(...(children.get(pid) || []));
+  }
+  return total;
+}
+
+async function taskSeconds(session) {
+  const { metrics } = await session.send('Performance.getMetrics');
+  return metrics.find((m) => m.name === 'TaskDuration').value;
+}
+
+(async () => {
+  // A server, so that its process tree can be measured.
+  const server = await chromium.launchServer({ executablePath: chromiumPath });
+  const browser = await chromium.connect(server.wsEndpoint());
+  try {
+    const context = await browser.newContext({ viewport });
+    const tab = await context.newPage();
+    const session = await context.newCDPSession(tab);
+    await session.send('Performance.enable');
+    await tab.addInitScript(() => { window.zykTest = { draws: 0 }; });
+    await tab.goto(pathToFileURL(page).href);
+    // Counts the pictures the canvas drew: each draw sets `shown`.
+    await tab.evaluate(() => {
+      const test = window.zykTest;
+      let shown = test.shown;
+      Object.defineProperty(test, 'shown', { get: () => shown, set: (v) => { shown = v; ++test.draws; } });
+    });
+    await tab.waitForFunction(() => window.zykTest.presentTimes && window.zykTest.presentTimes.length >= 70);
+    const browserPid = server.process().pid;
+
+    const start = await tab.evaluate(() => ({ now: performance.now(), frames: window.zykTest.presented, draws: window.zykTest.draws }));
+    const cpu0 = treeCpuSeconds(browserPid), task0 = await taskSeconds(session), wall0 = process.hrtime.bigint();
+    await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+    const end = await tab.evaluate(() => ({ now: performance.now(), frames: window.zykTest.presented, draws: window.zykTest.draws,
+                                             times: window.zykTest.presentTimes.slice(-2000) }));
+    const cpu1 = treeCpuSeconds(browserPid), task1 = await taskSeconds(session), wall1 = process.hrtime.bigint();
+
+    const span = (end.now - start.now) / 1000;
+    const wall = Number(wall1 - wall0) / 1e9;
+    const frames = end.frames - start.frames;
+    // The rate from the presents' own times, first to last in the stretch;
+    // late: a gap of more than two frame periods between two presents.
+    const times = end.times.filter((t) => t >= start.now && t <= end.now);
+    const rate = (times.length - 1) / ((times[times.length - 1] - times[0]) / 1000);
+    const period = 1000 / 70.086;
+    let late = 0, longest = 0;
+    for (let k = 1; k < times.length; ++k) {
+      const gap = times[k] - times[k - 1];
+      longest = Math.max(longest, gap);
+      if (gap > 2 * period) ++late;
+    }
+    const size = fs.statSync(page).size;
+    console.log(`zyk.html, ${size} bytes, headless Chromium ${browser.version()}, ${viewport.width}x${viewport.height}, ${span.toFixed(2)} s`);
+    console.log(`frames ${frames}  frames/s ${rate.toFixed(3)}  pictures/s ${((end.draws - start.draws) / span).toFixed(1)}` +
+                `  late ${late}  longest gap ${longest.toFixed(1)} ms`);
+    console.log(`CPU of one core: renderer main thread ${(100 * (task1 - task0) / wall).toFixed(1)} %, ` +
+                `all Chromium processes ${(100 * (cpu1 - cpu0) / wall).toFixed(1)} %`);
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+})().catch((error) => {
+  console.error(`web_pacing: ${error.message}`);
+  process.exit(1);
+});

@@ -104,6 +104,21 @@ var ZykPage = (function () {
 
   function setStatus(text) { statusLine.textContent = text; }
 
+  // Ctrl+F5, as in DOSBox: the screen as the emulated PC holds it, a PNG
+  // the browser saves. Made on the page, so nothing is fetched.
+  function saveScreenshot() {
+    source.toBlob(function (blob) {
+      if (!blob) return;
+      var link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      link.download = 'zyk.png';
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(function () { URL.revokeObjectURL(link.href); }, 0);
+    }, 'image/png');
+  }
+
   // ---- Input ---------------------------------------------------------------
 
   function keystroke(character, scan) { Module._ZykKeystroke(character, scan); }
@@ -128,6 +143,8 @@ var ZykPage = (function () {
     source.height = 200;
     fixed = readClockParameter();
 
+    window.addEventListener('keydown', ZykKeys.onKeyDown, true);
+    window.addEventListener('keyup', ZykKeys.onKeyUp, true);
     window.addEventListener('resize', relayout);
     if (typeof ResizeObserver === 'function') new ResizeObserver(relayout).observe(area);
     document.addEventListener('fullscreenchange', relayout);
@@ -151,6 +168,7 @@ var ZykPage = (function () {
   return {
     start: start,
     toggleFullScreen: toggleFullScreen,
+    saveScreenshot: saveScreenshot,
     keystroke: keystroke,
 
     // ---- Called by the C++ side ------------------------------------------

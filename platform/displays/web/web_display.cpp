@@ -11,6 +11,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/displays/key_press.h"
 #include "platform/displays/local_clock.h"
 #include "platform/displays/retrace_pacer.h"
 #include "platform/displays/web/web_page.h"
@@ -133,25 +134,53 @@ void ShowEnd(uint8_t code) {
 
 // ---- Called by the page ------------------------------------------------------
 
-extern "C" {
+// What a key press asks of the page itself, as keys.js reads it.
+enum PageKeyAnswer { kKeyIgnored = 0, kKeyTaken = 1, kKeyFullScreen = 2, kKeyScreenshot = 3 };
 
-// A key press that the page's key table turned into a keystroke: queued
-// while the intro runs, a new run after it ended.
-EMSCRIPTEN_KEEPALIVE void ZykKeystroke(int character, int scan) {
-    if (state == PageState::kRunning) {
-        PushKeystroke(uint8_t(character), uint8_t(scan));  // a full queue drops it, as the BIOS does
-    } else {
-        restart_requested = true;
-        page::Restart();
-    }
+namespace {
+
+void RequestRestart() {
+    restart_requested = true;
+    page::Restart();
 }
 
-EMSCRIPTEN_KEEPALIVE void ZykCtrlBreak() {
-    if (state == PageState::kRunning) PressCtrlBreak();
-    else {
-        restart_requested = true;
-        page::Restart();
+}  // namespace
+
+extern "C" {
+
+// A keystroke from outside the keyboard (a tap types Space): queued while
+// the intro runs, a new run after it ended.
+EMSCRIPTEN_KEEPALIVE void ZykKeystroke(int character, int scan) {
+    if (state == PageState::kRunning) PushKeystroke(uint8_t(character), uint8_t(scan));  // a full queue drops it, as the BIOS does
+    else RequestRestart();
+}
+
+// A key press: `usage` names the physical key (0 for one the browser could
+// not name), `typed` the character the layout types on it (0 when none),
+// `modifiers` Shift, Ctrl, Alt, Caps Lock and Num Lock as bits 0 to 4.
+// After the end, a key that would be a keystroke or a break starts a new
+// run, unless it is the key's auto-repeat.
+EMSCRIPTEN_KEEPALIVE int ZykKeyPress(int usage, int typed, int modifiers, int repeat) {
+    const KeyState key_state{(modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0, (modifiers & 8) != 0,
+                             (modifiers & 16) != 0};
+    Keystroke keystroke;
+    switch (ActionForKeyPress(uint16_t(usage), uint32_t(typed), key_state, &keystroke)) {
+    case KeyAction::kKeystroke:
+        if (state == PageState::kRunning) PushKeystroke(keystroke.character, keystroke.scan);
+        else if (!repeat) RequestRestart();
+        return kKeyTaken;
+    case KeyAction::kCtrlBreak:
+        if (state == PageState::kRunning) PressCtrlBreak();
+        else if (!repeat) RequestRestart();
+        return kKeyTaken;
+    case KeyAction::kToggleFullScreen:
+        return kKeyFullScreen;
+    case KeyAction::kScreenshot:
+        return kKeyScreenshot;
+    case KeyAction::kNothing:
+        break;
     }
+    return kKeyIgnored;
 }
 
 }  // extern "C"

@@ -1,0 +1,133 @@
+// Keys on the page, through the shared key table: any key ends the run as on
+// DOS (Ctrl+C too), Ctrl+Pause breaks it off, modifiers and lock keys alone
+// and Alt+Enter do not count, Ctrl+F5 saves the screen, and after the end a
+// key starts the next run.
+'use strict';
+
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const { test, before, after } = require('node:test');
+const { PNG } = require('pngjs');
+const web = require('./zyk_page.cjs');
+
+let browser;
+before(async () => { browser = await web.launch(); });
+after(async () => { await browser.close(); });
+
+const kClock = '11:22:33.44';
+const kHeld = 20;
+// The text cursor's cell after the exit line, row 1, column 0.
+const inCursorCell = (x, y) => x < 8 && y >= 8 && y < 16;
+
+async function heldPage() {
+  const opened = await web.openPage(browser, { query: `?clock=${kClock}`, hooks: { holdAfter: kHeld } });
+  await web.untilHeldAt(opened.page, kHeld);
+  return opened;
+}
+
+for (const key of ['KeyA', 'Shift+Digit1', 'Control+KeyC', 'Enter', 'Escape', 'ArrowUp', 'F10', 'Numpad7', 'Space']) {
+  test(`${key} ends the run: "made by ZYK" on the text screen, exit code 0`, async () => {
+    const { context, page, record } = await heldPage();
+    try {
+      await page.keyboard.press(key);
+      await web.release(page);
+      assert.equal(await web.untilEnded(page), 0);
+      assert.equal(await page.textContent('#status'), 'Exit code 0. A key or a click starts it again.');
+      await page.waitForFunction(() => window.zykTest.shownWidth === 640);
+      const expected = web.capture(['--clock', kClock, '--key', String(kHeld), '--frame', String(kHeld + 1)]);
+      assert.equal(web.differences(await web.readScreen(page), expected, { skip: inCursorCell }), '');
+      assert.deepEqual(record.errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+}
+
+test('Ctrl+Pause breaks it off: the picture with "^C" stays, exit code 255', async () => {
+  const { context, page, record } = await heldPage();
+  try {
+    await page.keyboard.press('Control+Pause');
+    await web.release(page);
+    assert.equal(await web.untilEnded(page), 255);
+    assert.equal(await page.textContent('#status'), 'Exit code 255. A key or a click starts it again.');
+    const expected = web.capture(['--clock', kClock, '--break', String(kHeld), '--frame', String(kHeld + 1)]);
+    assert.equal(web.differences(await web.readScreen(page), expected), '');
+    assert.deepEqual(record.errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('modifiers and lock keys alone, Pause without Ctrl, and Alt+Enter are no keystrokes', async () => {
+  const { context, page, record } = await heldPage();
+  try {
+    for (const key of ['Shift', 'Control', 'Alt', 'CapsLock', 'NumLock', 'ScrollLock', 'Meta', 'Pause', 'Alt+Enter'])
+      await page.keyboard.press(key);
+    await web.release(page);
+    await page.waitForFunction((from) => window.zykTest.presented >= from + 30, kHeld);
+    assert.equal(await page.evaluate(() => document.body.dataset.exitCode), undefined);
+    assert.deepEqual(record.errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('Alt+Enter toggles full screen', async () => {
+  const { context, page } = await heldPage();
+  try {
+    await page.keyboard.press('Alt+Enter');
+    await page.waitForFunction(() => document.fullscreenElement === document.documentElement);
+    await page.keyboard.press('Alt+Enter');
+    await page.waitForFunction(() => document.fullscreenElement === null);
+    await page.dblclick('#screen');
+    await page.waitForFunction(() => document.fullscreenElement === document.documentElement);
+    await page.click('#full-screen');
+    await page.waitForFunction(() => document.fullscreenElement === null);
+  } finally {
+    await context.close();
+  }
+});
+
+test('Ctrl+F5 saves the screen as a PNG and the run goes on', async () => {
+  const { context, page } = await web.openPage(browser, { query: `?clock=${kClock}`, hooks: { holdAfter: kHeld } });
+  try {
+    await web.untilHeldAt(page, kHeld);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Control+F5')]);
+    assert.equal(download.suggestedFilename(), 'zyk.png');
+    const png = PNG.sync.read(fs.readFileSync(await download.path()));
+    const saved = { width: png.width, height: png.height, rgb: Buffer.alloc(png.width * png.height * 3) };
+    for (let k = 0; k < png.width * png.height; ++k) png.data.copy(saved.rgb, 3 * k, 4 * k, 4 * k + 3);
+    assert.equal(web.differences(saved, web.capture(['--clock', kClock, '--frame', String(kHeld)])), '');
+    await web.release(page);
+    await page.waitForFunction((from) => window.zykTest.presented >= from + 10, kHeld);
+    assert.equal(await page.evaluate(() => document.body.dataset.exitCode), undefined);
+  } finally {
+    await context.close();
+  }
+});
+
+test('after the end a key starts a new run, its auto-repeat does not', async () => {
+  const { context, page, record } = await heldPage();
+  try {
+    await page.keyboard.down('KeyQ');
+    await web.release(page);
+    assert.equal(await web.untilEnded(page), 0);
+    await page.keyboard.down('KeyQ');  // held on: a repeat
+    assert.equal(await page.evaluate(() => document.body.dataset.exitCode), '0');
+    await page.keyboard.up('KeyQ');
+    await page.evaluate(() => { window.zykTest.holdAfter = 5; });
+    await page.keyboard.press('KeyW');
+    await page.waitForFunction(() => document.body.dataset.exitCode === undefined);
+    await web.untilHeldAt(page, 5);
+    assert.equal(web.differences(await web.readScreen(page), web.capture(['--clock', kClock, '--frame', '5'])), '');
+    // Ctrl+Pause after a break's end starts a new run as well.
+    await web.release(page);
+    await page.keyboard.press('Control+Pause');
+    assert.equal(await web.untilEnded(page), 255);
+    await page.keyboard.press('Control+Pause');
+    await page.waitForFunction(() => document.body.dataset.exitCode === undefined);
+    assert.deepEqual(record.errors, []);
+  } finally {
+    await context.close();
+  }
+});

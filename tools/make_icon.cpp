@@ -18,7 +18,7 @@
 
 #include "effects/effects.h"
 #include "platform/emulated/emulated_pc.h"
-#include "tools/file_output.h"
+#include "platform/displays/capture/output_file.h"
 
 namespace {
 
@@ -131,6 +131,12 @@ bool ParseSize(const char* text, int* size) {
     return true;
 }
 
+// In place for a device or FIFO, else whole through a renamed temporary file.
+bool WriteWhole(const std::string& path, const std::string& bytes, std::string* error) {
+    host::OutputFile output;
+    return output.Open(path, error) && output.Write(bytes.data(), bytes.size(), error) && output.Commit(error);
+}
+
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "make_icon: %s\n%s", message.c_str(), kUsage);
     return 2;
@@ -157,7 +163,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_icon: cannot encode the PNG\n");
         return 1;
     }
-    if (!tools::WriteWholeFile(argv[2], png, &error)) {
+    if (!WriteWhole(argv[2], png, &error)) {
         std::fprintf(stderr, "make_icon: %s\n", error.c_str());
         return 1;
     }

@@ -15,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-#include "tools/file_output.h"
+#include "platform/displays/capture/output_file.h"
 
 namespace {
 
@@ -129,6 +129,12 @@ bool Normalise(Zip& zip) {
     return true;
 }
 
+// In place for a device or FIFO, else whole through a renamed temporary file.
+bool WriteWhole(const std::string& path, const std::string& bytes, std::string* error) {
+    host::OutputFile output;
+    return output.Open(path, error) && output.Write(bytes.data(), bytes.size(), error) && output.Commit(error);
+}
+
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "zip_normalise: %s\n%s", message.c_str(), kUsage);
     return 2;
@@ -156,7 +162,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string error;
-    if (!tools::WriteWholeFile(output, zip.bytes, &error)) {
+    if (!WriteWhole(output, zip.bytes, &error)) {
         std::fprintf(stderr, "zip_normalise: %s\n", error.c_str());
         return 1;
     }

@@ -234,4 +234,54 @@ TEST(SharpScalingChanges, ANewSizeWritesEverything) {
     EXPECT_EQ(out, ScaleWhole(320, 200, 1600, 1200, src));
 }
 
+// A clipped part of the output (what a window larger than the screen shows)
+// is exactly that part of the whole output, and nothing outside it is
+// touched; a picture changed afterwards rewrites only rows in the part.
+TEST(SharpScalingClipped, WritesThatPartOfTheWholeOutputAndNothingElse) {
+    constexpr int kSw = 320, kSh = 200, kDw = 2000, kDh = 1500;
+    const std::vector<uint32_t> src = RandomPicture(kSw, kSh, 4);
+    const std::vector<uint32_t> whole = ScaleWhole(kSw, kSh, kDw, kDh, src);
+    constexpr uint32_t kUntouched = 0x12345678u;
+    for (const Rectangle part : {Rectangle{500, 350, 960, 540}, Rectangle{-50, -20, 333, 77},
+                                 Rectangle{1900, 1450, 500, 500}, Rectangle{17, 5, 1, 1}}) {
+        SCOPED_TRACE(std::to_string(part.x) + "," + std::to_string(part.y) + " " + std::to_string(part.w) + "x" +
+                     std::to_string(part.h));
+        SharpScaler scaler;
+        scaler.Prepare(kSw, kSh, kDw, kDh);
+        scaler.Clip(part);
+        const int x0 = std::max(0, part.x), y0 = std::max(0, part.y);
+        const int x1 = std::min(kDw, part.x + part.w), y1 = std::min(kDh, part.y + part.h);
+        EXPECT_EQ(scaler.part().x, x0);
+        EXPECT_EQ(scaler.part().y, y0);
+        EXPECT_EQ(scaler.part().w, x1 - x0);
+        EXPECT_EQ(scaler.part().h, y1 - y0);
+        // The output in full, the part written from its top left pixel on.
+        std::vector<uint32_t> out(size_t(kDw) * size_t(kDh), kUntouched);
+        uint8_t* const at = reinterpret_cast<uint8_t*>(&out[size_t(y0) * kDw + size_t(x0)]);
+        const std::vector<SharpScaler::Rows> written = scaler.Scale(src.data(), at, kDw * 4);
+        ASSERT_EQ(written.size(), 1u);
+        EXPECT_EQ(written[0].first, y0);
+        EXPECT_EQ(written[0].end, y1);
+        int wrong = 0;
+        for (int y = 0; y < kDh; ++y)
+            for (int x = 0; x < kDw; ++x) {
+                const size_t at = size_t(y) * kDw + size_t(x);
+                const bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
+                wrong += out[at] != (inside ? whole[at] : kUntouched);
+            }
+        EXPECT_EQ(wrong, 0);
+
+        // One source row changed: only its output rows within the part.
+        std::vector<uint32_t> changed = src;
+        changed[size_t(150) * kSw + 7] ^= 0x00FFFFFFu;
+        for (const SharpScaler::Rows& rows :
+             scaler.Scale(changed.data(), at, kDw * 4)) {
+            EXPECT_GE(rows.first, y0);
+            EXPECT_LE(rows.end, y1);
+            EXPECT_GE(rows.first, 150 * kDh / kSh - 1);
+            EXPECT_LE(rows.end, 151 * kDh / kSh + 1);
+        }
+    }
+}
+
 }  // namespace

@@ -90,39 +90,51 @@ void SharpScaler::Prepare(int sw, int sh, int dw, int dh) {
     dh_ = dh;
     columns_ = AxisTaps(sw, dw);
     rows_ = AxisTaps(sh, dh);
-    wide_rows_.assign(size_t(sh) * size_t(dw), 0);
     last_.assign(size_t(sw) * size_t(sh), 0);
     changed_.assign(size_t(sh), 1);
+    part_ = {-1, -1, -1, -1};
+    Clip({0, 0, dw, dh});
+}
+
+void SharpScaler::Clip(Rectangle part) {
+    const int x0 = std::max(0, part.x), y0 = std::max(0, part.y);
+    const int x1 = std::max(x0, std::min(dw_, part.x + part.w)), y1 = std::max(y0, std::min(dh_, part.y + part.h));
+    const Rectangle clipped = {x0, y0, x1 - x0, y1 - y0};
+    if (clipped.x == part_.x && clipped.y == part_.y && clipped.w == part_.w && clipped.h == part_.h) return;
+    part_ = clipped;
+    wide_rows_.assign(size_t(sh_) * size_t(part_.w), 0);
     remembered_ = false;
 }
 
 std::vector<SharpScaler::Rows> SharpScaler::Scale(const uint32_t* src, uint8_t* dst, int dst_pitch) {
+    const int x0 = part_.x, width = part_.w;
     for (int r = 0; r < sh_; ++r) {
         const uint32_t* from = src + size_t(r) * size_t(sw_);
         uint32_t* last = &last_[size_t(r) * size_t(sw_)];
         changed_[size_t(r)] = !remembered_ || std::memcmp(from, last, size_t(sw_) * 4) != 0;
         if (!changed_[size_t(r)]) continue;
         std::memcpy(last, from, size_t(sw_) * 4);
-        uint32_t* to = &wide_rows_[size_t(r) * size_t(dw_)];
-        for (int x = 0; x < dw_; ++x) {
-            const Tap& tap = columns_[size_t(x)];
+        uint32_t* to = &wide_rows_[size_t(r) * size_t(width)];
+        for (int x = 0; x < width; ++x) {
+            const Tap& tap = columns_[size_t(x0 + x)];
             to[x] = tap.weight ? Mix(from[tap.a], from[tap.b], uint32_t(tap.weight)) : from[tap.a];
         }
     }
     remembered_ = true;
     std::vector<Rows> written;
-    for (int y = 0; y < dh_; ++y) {
+    if (width == 0) return written;
+    for (int y = part_.y; y < part_.y + part_.h; ++y) {
         const Tap& tap = rows_[size_t(y)];
         if (!changed_[size_t(tap.a)] && !(tap.weight && changed_[size_t(tap.b)])) continue;
         if (!written.empty() && written.back().end == y) ++written.back().end;
         else written.push_back({y, y + 1});
-        uint32_t* to = reinterpret_cast<uint32_t*>(dst + size_t(y) * size_t(dst_pitch));
-        const uint32_t* a = &wide_rows_[size_t(tap.a) * size_t(dw_)];
+        uint32_t* to = reinterpret_cast<uint32_t*>(dst + size_t(y - part_.y) * size_t(dst_pitch));
+        const uint32_t* a = &wide_rows_[size_t(tap.a) * size_t(width)];
         if (!tap.weight) {
-            std::memcpy(to, a, size_t(dw_) * 4);
+            std::memcpy(to, a, size_t(width) * 4);
             continue;
         }
-        MixRow(a, &wide_rows_[size_t(tap.b) * size_t(dw_)], uint32_t(tap.weight), to, dw_);
+        MixRow(a, &wide_rows_[size_t(tap.b) * size_t(width)], uint32_t(tap.weight), to, width);
     }
     return written;
 }

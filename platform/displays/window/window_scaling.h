@@ -30,16 +30,24 @@ public:
         int first, end;
     };
 
-    // For source pictures of sw x sh into dw x dh (each at least 1). A new
-    // size forgets the last picture.
+    // For source pictures of sw x sh into dw x dh (each at least 1), all of
+    // the output. A new size forgets the last picture.
     void Prepare(int sw, int sh, int dw, int dh);
+    // Only this part of the output is written from now on (in output
+    // pixels, cut to the output), so that the cost follows what can be seen,
+    // not the output's size. A new part forgets the last picture.
+    void Clip(Rectangle part);
     // The next Scale writes every row (the destination has lost them).
     void Forget() { remembered_ = false; }
     // src: sw * sh pixels, 0xAARRGGBB or any layout of four 8-bit channels;
-    // dst: dh rows of dw pixels in the same layout, dst_pitch bytes apart,
-    // holding the last call's output. Writes only the output rows that
-    // source rows changed since then have a part in, and returns them.
+    // dst: the clipped part's rows (all dh rows of dw pixels unless clipped)
+    // in the same layout, dst_pitch bytes apart, from the part's top left
+    // pixel, holding the last call's output. Writes only the output rows
+    // that source rows changed since then have a part in, and returns them
+    // (in output rows).
     std::vector<Rows> Scale(const uint32_t* src, uint8_t* dst, int dst_pitch);
+    // The part Scale writes.
+    const Rectangle& part() const { return part_; }
 
     // One output column's or row's source: pixels a and b, b weighted
     // weight / 256.
@@ -53,7 +61,8 @@ public:
 private:
     int sw_ = 0, sh_ = 0, dw_ = 0, dh_ = 0;
     std::vector<Tap> columns_, rows_;
-    std::vector<uint32_t> wide_rows_;  // each source row scaled across, sh x dw
+    Rectangle part_ = {0, 0, 0, 0};    // the output written
+    std::vector<uint32_t> wide_rows_;  // each source row scaled across the part, sh x part_.w
     std::vector<uint32_t> last_;       // the last source picture
     std::vector<uint8_t> changed_;     // per source row
     bool remembered_ = false;

@@ -6,6 +6,9 @@
 #
 #   bench/window_pacing.sh [--zyk PATH] [--seconds N]
 #
+# huge-window is the first way at 20000x20000, the screen showing its middle:
+# the size of the window must not change the pace.
+#
 # Each run: zyk with ZYK_STATS=file (zyk writes its frame count, the run's
 # length, the pictures that came more than a frame late and the longest gap
 # between two presented pictures; see platform/displays/run_stats.h), CPU
@@ -57,8 +60,8 @@ stat_value() { awk -v k="$1" '$1 == k { $1 = ""; sub(/^ /, ""); print }' "$2"; }
 
 printf '%-16s %8s %9s %10s %6s %8s %9s %9s  %s\n' \
     drawing frames seconds "frames/s" late "gap ms" "zyk CPU" "Xvfb CPU" "how it drew"
-run() {
-    local label=$1 renderer=$2 stats="$work/stats.$1"
+run() {  # label, SDL_RENDER_DRIVER, and a window size (WxH) to set, moved to show the picture's middle
+    local label=$1 renderer=$2 size=${3:-} stats="$work/stats.$1"
     SDL_RENDER_DRIVER=$renderer ZYK_STATS=$stats "$zyk" </dev/null >/dev/null 2>"$work/zyk.err" &
     zyk_pid=$!
     local window=
@@ -69,6 +72,11 @@ run() {
         sleep 0.1
     done
     [ -n "$window" ] || { echo "$label: no window" >&2; cat "$work/zyk.err" >&2; return; }
+    if [ -n "$size" ]; then
+        local w=${size%x*} h=${size#*x}
+        xdotool windowsize --sync "$window" "$w" "$h"
+        xdotool windowmove --sync -- "$window" "$(((960 - w) / 2))" "$(((540 - h) / 2))"
+    fi
     local t0 z0 x0 t1 z1 x1
     t0=$(date +%s.%N); z0=$(cpu_ticks "$zyk_pid"); x0=$(cpu_ticks "$xvfb_pid")
     sleep "$seconds"
@@ -89,4 +97,5 @@ run() {
 }
 run as-chosen ""
 run sdl-opengl opengl
+run huge-window "" 20000x20000
 echo "VGA retrace rate 70.086 Hz; CPU is per cent of one core over ${seconds} s once the window shows."

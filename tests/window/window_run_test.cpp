@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -138,13 +139,13 @@ protected:
     // answer) or the time is up; a picture may be caught mid-resize, so only
     // the last answer counts.
     template <typename Ready>
-    void AwaitPicture(Ready ready, const std::string& what) {
+    void AwaitPicture(Ready ready, const std::string& what, unsigned long window = 0) {
         const auto deadline = Clock::now() + std::chrono::seconds(int(xtest::kStartSeconds));
         std::string problem = "no screenshot";
         while (Clock::now() < deadline) {
             Picture shot;
             std::string error;
-            ASSERT_TRUE(xtest::Screenshot(display(), window_, &shot, &error)) << error;
+            ASSERT_TRUE(xtest::Screenshot(display(), window ? window : window_, &shot, &error)) << error;
             problem = ready(shot);
             if (problem.empty()) return;
             ASSERT_TRUE(zyk_.Running()) << "zyk ended while waiting for " << what;
@@ -298,11 +299,114 @@ TEST_F(WindowRun, AltEnterTogglesFullScreenAndIsNoKeystroke) {
     ExpectEnd(0, "made by ZYK");
 }
 
+// ---- A display server that stops answering ----------------------------------
+
+// A stopped X server (as a frozen desktop or a lost connection is) answers
+// nothing, and whoever waits for it waits for ever; a break signal still
+// ends the run with 255 and its line on the terminal.
+TEST_F(WindowRun, SigtermEndsTheRunWhileTheXServerIsStopped) {
+    ASSERT_NO_FATAL_FAILURE(StartZyk());
+    AwaitPicture([](const Picture& shot) { return CheckPicture(shot); }, "the picture");
+    ASSERT_EQ(kill(xvfb_.pid(), SIGSTOP), 0);
+    ASSERT_EQ(kill(zyk_.pid(), SIGTERM), 0);
+    std::string how;
+    const int got = zyk_.Wait(xtest::kEndSeconds, &how);
+    kill(xvfb_.pid(), SIGCONT);
+    ASSERT_NE(got, -1) << how;
+    EXPECT_EQ(got, 255) << "stderr: " << zyk_.err();
+    EXPECT_EQ(OneLine(zyk_.terminal()), "^C") << "terminal: '" << zyk_.terminal() << "'";
+}
+
+// ---- A window far larger than the screen ----------------------------------
+
+// The peak of a process's resident memory, in bytes (0 if unknown).
+uint64_t PeakMemory(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+    return 0;
+}
+
+// At 20000x20000 only what the screen shows of the window is drawn: that
+// part is right, and memory stays that of a screenful, not the 1.6 GB a
+// drawing of the whole window takes. (The pace: bench/window_pacing.sh.)
+TEST_F(WindowRun, AWindowFarLargerThanTheScreenDrawsOnlyWhatShows) {
+    ASSERT_NO_FATAL_FAILURE(StartZyk());
+    const std::string id = std::to_string(window_);
+    Xdotool({"windowsize", id, "20000", "20000"});
+    AwaitWindowSize(20000, 20000);
+    // The 4:3 picture is 20000x15000 at y 2500, 62.5 window columns and 75
+    // rows a pixel of the plane; put the scroller's rows on the screen.
+    constexpr int kLeft = 11200, kTop = 16300;
+    Xdotool({"windowmove", "--", id, "-" + std::to_string(kLeft), "-" + std::to_string(kTop)});
+    std::string error;
+    const unsigned long root = xtest::ScreenRoot(display(), &error);
+    ASSERT_NE(root, 0u) << error;
+    AwaitPicture(
+        [](const Picture& screen) -> std::string {
+            int lit = 0;
+            for (int sy = 0; sy < screen.height; ++sy)
+                for (int sx = 0; sx < screen.width; ++sx) {
+                    const double u = (sx + kLeft + 0.5) * 320.0 / 20000, v = (sy + kTop - 2500 + 0.5) * 200.0 / 15000;
+                    const double fu = u - std::floor(u), fv = v - std::floor(v);
+                    if (fu < 0.25 || fu > 0.75 || fv < 0.25 || fv > 0.75) continue;
+                    if (Brightness(screen.At(sx, sy)) <= kDark) continue;
+                    if (!MayBeLit(int(u), int(v)))
+                        return "screen pixel " + std::to_string(sx) + "," + std::to_string(sy) + " (plane " +
+                               std::to_string(int(u)) + "," + std::to_string(int(v)) + ") is lit";
+                    ++lit;
+                }
+            return lit ? "" : "nothing of the scroller shows";
+        },
+        "the scroller on the screen", root);
+    const uint64_t peak = PeakMemory(zyk_.pid());
+    ASSERT_GT(peak, 0u);
+    EXPECT_LT(peak, uint64_t(512) << 20) << "zyk's peak resident memory, bytes";
+    PressKeys("Escape");
+    ExpectEnd(0, "made by ZYK");
+}
+
+// ---- Other keyboard layouts --------------------------------------------------
+
+struct LayoutKeyCase {
+    const char* name;
+    int keycode;                     // the X keycode given the layout's keysyms
+    std::vector<std::string> keysyms;
+};
+
+void PrintTo(const LayoutKeyCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowLayoutKey : public WindowRun, public ::testing::WithParamInterface<LayoutKeyCase> {};
+
+// A key of another layout that types a letter the US layout lacks ends the
+// run like any other key, whether code page 437 has the letter or not.
+TEST_P(WindowLayoutKey, EndsTheRun) {
+    const LayoutKeyCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartZyk());
+    // After zyk has read the keyboard's map: it must follow the change, as
+    // it must when a person switches layouts.
+    std::string error;
+    ASSERT_TRUE(xtest::SetKeySymbols(display(), c.keycode, c.keysyms, &error)) << error;
+    PressKeys(c.keysyms[0]);
+    ExpectEnd(0, "made by ZYK");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, WindowLayoutKey,
+    ::testing::Values(LayoutKeyCase{"GermanUUmlaut", 34, {"udiaeresis", "Udiaeresis"}},
+                      LayoutKeyCase{"GermanSharpS", 20, {"ssharp", "question"}},
+                      LayoutKeyCase{"FrenchEAcute", 11, {"eacute", "2"}},
+                      LayoutKeyCase{"Euro", 26, {"EuroSign"}},
+                      LayoutKeyCase{"RussianA", 41, {"Cyrillic_a", "Cyrillic_A"}}),
+    [](const ::testing::TestParamInfo<LayoutKeyCase>& info) { return std::string(info.param.name); });
+
 // ---- No display ------------------------------------------------------------
 
 struct NoDisplayCase {
     const char* name;
-    const char* display;  // nullptr: unset
+    const char* display;       // nullptr: unset
+    const char* video_driver;  // SDL_VIDEODRIVER; nullptr: unset
 };
 
 void PrintTo(const NoDisplayCase& c, std::ostream* os) { *os << c.name; }
@@ -323,7 +427,8 @@ TEST_P(WindowWithoutDisplay, RunInWindowReturnsFalseWithAReason) {
     if (c.display) setenv("DISPLAY", c.display, 1);
     else unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
-    unsetenv("SDL_VIDEODRIVER");
+    if (c.video_driver) setenv("SDL_VIDEODRIVER", c.video_driver, 1);
+    else unsetenv("SDL_VIDEODRIVER");
     setenv("XDG_RUNTIME_DIR", runtime, 1);
 
     struct sigaction ours = {}, before_int, before_term, after_int, after_term;
@@ -351,12 +456,19 @@ TEST_P(WindowWithoutDisplay, RunInWindowReturnsFalseWithAReason) {
 
     sigaction(SIGINT, &before_int, nullptr);
     sigaction(SIGTERM, &before_term, nullptr);
+    unsetenv("SDL_VIDEODRIVER");
     rmdir(runtime);
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, WindowWithoutDisplay,
-                         ::testing::Values(NoDisplayCase{"DisplayUnset", nullptr},
-                                           NoDisplayCase{"NoServerAtDisplay", ":64999"}),
+                         ::testing::Values(NoDisplayCase{"DisplayUnset", nullptr, nullptr},
+                                           NoDisplayCase{"NoServerAtDisplay", ":64999", nullptr},
+                                           // Drivers that show nobody a window, and an empty choice.
+                                           NoDisplayCase{"DummyDriver", nullptr, "dummy"},
+                                           NoDisplayCase{"OffscreenDriver", nullptr, "offscreen"},
+                                           NoDisplayCase{"EmptyDriver", nullptr, ""},
+                                           NoDisplayCase{"DummyAfterX11", ":64999", "x11,dummy"},
+                                           NoDisplayCase{"DummyBesideADisplay", ":0", "dummy"}),
                          [](const ::testing::TestParamInfo<NoDisplayCase>& info) {
                              return std::string(info.param.name);
                          });

@@ -211,6 +211,31 @@ bool SendDeleteWindow(const std::string& display, unsigned long window, std::str
     return sent;
 }
 
+bool SetKeySymbols(const std::string& display, int keycode, const std::vector<std::string>& names, std::string* error) {
+    Display* x = XOpenDisplay(display.c_str());
+    if (!x) return *error = "cannot open " + display, false;
+    std::vector<KeySym> symbols;
+    for (const std::string& name : names) {
+        symbols.push_back(XStringToKeysym(name.c_str()));
+        if (symbols.back() == NoSymbol) {
+            XCloseDisplay(x);
+            return *error = "no keysym " + name, false;
+        }
+    }
+    XChangeKeyboardMapping(x, keycode, int(symbols.size()), symbols.data(), 1);
+    XSync(x, False);
+    XCloseDisplay(x);
+    return true;
+}
+
+unsigned long ScreenRoot(const std::string& display, std::string* error) {
+    Display* x = XOpenDisplay(display.c_str());
+    if (!x) return *error = "cannot open " + display, 0;
+    const unsigned long root = DefaultRootWindow(x);
+    XCloseDisplay(x);
+    return root;
+}
+
 bool WindowSize(const std::string& display, unsigned long window, int* width, int* height, std::string* error) {
     Display* x = XOpenDisplay(display.c_str());
     if (!x) return *error = "cannot open " + display, false;

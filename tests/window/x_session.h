@@ -27,6 +27,7 @@ public:
     ~Xvfb();
     bool Start(std::string* error);
     const std::string& display() const { return display_; }
+    pid_t pid() const { return server_.pid(); }
 
 private:
     test::ChildProcess server_;
@@ -79,6 +80,13 @@ bool Xdotool(const std::string& display, const std::vector<std::string>& args, s
 // What a window manager sends when the user clicks a window's close box:
 // a WM_PROTOCOLS client message with WM_DELETE_WINDOW.
 bool SendDeleteWindow(const std::string& display, unsigned long window, std::string* error);
+
+// Gives X keycode `keycode` these keysyms (by name: "udiaeresis",
+// "Udiaeresis"), as xmodmap does: another layout's key for the clients.
+bool SetKeySymbols(const std::string& display, int keycode, const std::vector<std::string>& names, std::string* error);
+
+// The screen's root window, for a picture of what the screen shows.
+unsigned long ScreenRoot(const std::string& display, std::string* error);
 
 // The window's size as the X server has it.
 bool WindowSize(const std::string& display, unsigned long window, int* width, int* height, std::string* error);

@@ -1,0 +1,90 @@
+// The SDL window that shows the emulated PC's screen: shaped as a VGA
+// monitor shows mode 13h (4:3, letterboxed, sharp), full screen on Alt+Enter,
+// its keys read through the shared key table. Every call comes from one
+// thread, the window's own.
+#ifndef ZYK_PLATFORM_DISPLAYS_WINDOW_WINDOW_H
+#define ZYK_PLATFORM_DISPLAYS_WINDOW_WINDOW_H
+
+#include <SDL.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/displays/window/window_scaling.h"
+#include "platform/emulated/screen_picture.h"
+
+namespace host {
+
+// What the person asked for in the window, for the run to act on.
+struct WindowInput {
+    enum Kind { kKeystroke, kCtrlBreak, kScreenshot } kind;
+    uint8_t character = 0, scan = 0;  // for kKeystroke
+};
+
+class Window {
+public:
+    ~Window() { Close(); }
+
+    // Starts SDL's video on a desktop (X11 or Wayland) and creates the
+    // window, hidden, at the largest multiple of 320x240 within 90% of the
+    // desktop. False with a one-line reason, SDL shut down again, when there
+    // is no desktop or the video driver shows no window to a person.
+    bool Open(std::string* reason);
+    void Show();
+    // Destroys the window and shuts SDL down; again is harmless.
+    void Close();
+
+    const std::string& drawing() const { return drawing_; }
+    void WindowSize(int* w, int* h) const { SDL_GetWindowSize(window_, w, h); }
+
+    // The picture through its palette, then shown.
+    void Present(const IndexedPicture& picture);
+    // Draws the last picture again, whole window when something asked for it
+    // (exposure, resize), otherwise the picture's rectangle.
+    void Redraw();
+    // Handles what the window has had since the last call and returns at
+    // once; keys and the close box become inputs.
+    void Pump(std::vector<WindowInput>* inputs);
+
+private:
+    bool StartVideo(std::string* reason);
+    bool ChooseDrawing(std::string* reason);
+    bool UseSurface(std::string* reason);
+    bool CreateWindow(std::string* reason);
+    bool Fail(const std::string& why, std::string* reason);
+    void DestroyTextures();
+    Rectangle VisiblePart(int w, int h) const;
+    void RedrawOnSurface();
+    void RedrawWithRenderer();
+    bool UploadPicture();
+    SDL_Texture* Sharpened(const SDL_Rect& rect);
+    void ToggleFullScreen();
+    void Handle(const SDL_Event& event, std::vector<WindowInput>* inputs);
+
+    SDL_Window* window_ = nullptr;
+    int width_ = 320, height_ = 240;
+    std::string drawing_ = "unknown";
+    // The renderer's way.
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* screen_ = nullptr;
+    SDL_Texture* upscaled_ = nullptr;
+    bool render_targets_ = false;
+    int max_texture_w_ = 16384, max_texture_h_ = 16384;
+    int upscaled_w_ = 0, upscaled_h_ = 0;
+    bool uploaded_ = false;
+    // The surface's way.
+    SharpScaler scaler_;
+    std::vector<uint32_t> converted_;
+    SDL_Surface* surface_ = nullptr;
+    int surface_w_ = 0, surface_h_ = 0;
+    Rectangle visible_ = {0, 0, 0, 0};
+    // The picture.
+    int picture_w_ = 0, picture_h_ = 0;
+    std::vector<uint32_t> argb_;
+    bool needs_redraw_ = false;
+};
+
+}  // namespace host
+
+#endif

@@ -14,7 +14,8 @@ var ZykKeys = (function () {
     ArrowRight: 0x4F, ArrowLeft: 0x50, ArrowDown: 0x51, ArrowUp: 0x52,
     NumLock: 0x53, NumpadDivide: 0x54, NumpadMultiply: 0x55, NumpadSubtract: 0x56,
     NumpadAdd: 0x57, NumpadEnter: 0x58, NumpadDecimal: 0x63, IntlBackslash: 0x64,
-    ContextMenu: 0x65,
+    ContextMenu: 0x65, NumpadComma: 0x85,
+    IntlRo: 0x87, KanaMode: 0x88, IntlYen: 0x89, Convert: 0x8A, NonConvert: 0x8B,
     ControlLeft: 0xE0, ShiftLeft: 0xE1, AltLeft: 0xE2, MetaLeft: 0xE3,
     ControlRight: 0xE4, ShiftRight: 0xE5, AltRight: 0xE6, MetaRight: 0xE7,
   };
@@ -47,7 +48,8 @@ var ZykKeys = (function () {
 
   function onKeyDown(event) {
     if (event.metaKey) return;  // the system's and the browser's own shortcuts
-    var usage = usages[event.code];
+    // Windows names Ctrl+Pause by what it does (Break, key "Cancel").
+    var usage = event.key === 'Cancel' ? usages.Pause : usages[event.code];
     var character = typed(event.key);
     if (usage === undefined) {
       if (!character) return;

@@ -10,7 +10,7 @@ var ZykPage = (function () {
   var drawScheduled = false, layoutNeeded = true;
   var presented = -1;
   var running = true;
-  var wakeRestart = null, wakeVisible = null, wakeRelease = null;
+  var wakeRestart = null, wakeVisible = null;
   var fixed = -1;
 
   // The test hooks: a test's init script makes window.zykTest an object

@@ -1,15 +1,18 @@
 // zyk.html in headless Chromium: the intro's frame rate on the page's own
 // clock and the CPU the page takes, over a stretch of wall time.
 //
-//   node bench/web_pacing.cjs [--seconds N] [--page PATH] [--width W --height H]
+//   node bench/web_pacing.cjs [--seconds N] [--page PATH] [--width W --height H] [--no-drawing]
 //
 // Run it through bench/web-pacing, which finds the page and the node modules.
-// frames/s: retraces the intro ran, by the page's performance.now(), from
+// frames/s: retraces the intro ran, by the page's performance.now() (the
+// slope of a line fitted through the times the page presented them), from
 // one second in (start-up over) to the end; pictures/s: those the canvas
 // drew (at most one per display refresh); late: retraces presented more
 // than one frame after they were due. CPU, as a share of one core: the
 // renderer's main thread (DevTools' TaskDuration), and every Chromium
 // process together (utime + stime from /proc), over the same stretch.
+// --no-drawing runs the page without putting the pictures on the canvas:
+// what the emulated PC, its pacing and the page's script cost alone.
 'use strict';
 
 const { execFileSync } = require('node:child_process');
@@ -26,6 +29,7 @@ function option(name, fallback) {
 const seconds = Number(option('--seconds', '10'));
 const page = path.resolve(option('--page', path.join(__dirname, '..', 'build', 'zyk.html')));
 const viewport = { width: Number(option('--width', '1280')), height: Number(option('--height', '988')) };
+const skipDrawing = process.argv.includes('--no-drawing');
 const chromiumPath = process.env.ZYK_CHROMIUM || execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser']).toString().trim();
 const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK']).toString());
 
@@ -71,7 +75,7 @@ async function taskSeconds(session) {
     const tab = await context.newPage();
     const session = await context.newCDPSession(tab);
     await session.send('Performance.enable');
-    await tab.addInitScript(() => { window.zykTest = { draws: 0 }; });
+    await tab.addInitScript((skip) => { window.zykTest = { draws: 0, skipDrawing: skip }; }, skipDrawing);
     await tab.goto(pathToFileURL(page).href);
     // Counts the pictures the canvas drew: each draw sets `shown`.
     await tab.evaluate(() => {
@@ -95,7 +99,11 @@ async function taskSeconds(session) {
     // The rate from the presents' own times, first to last in the stretch;
     // late: a gap of more than two frame periods between two presents.
     const times = end.times.filter((t) => t >= start.now && t <= end.now);
-    const rate = (times.length - 1) / ((times[times.length - 1] - times[0]) / 1000);
+    // Least squares: time against frame number, frames one apart.
+    const n = times.length, meanK = (n - 1) / 2, meanT = times.reduce((a, t) => a + t, 0) / n;
+    let covariance = 0, variance = 0;
+    times.forEach((t, k) => { covariance += (k - meanK) * (t - meanT); variance += (k - meanK) * (k - meanK); });
+    const rate = 1000 / (covariance / variance);
     const period = 1000 / 70.086;
     let late = 0, longest = 0;
     for (let k = 1; k < times.length; ++k) {
@@ -104,7 +112,8 @@ async function taskSeconds(session) {
       if (gap > 2 * period) ++late;
     }
     const size = fs.statSync(page).size;
-    console.log(`zyk.html, ${size} bytes, headless Chromium ${browser.version()}, ${viewport.width}x${viewport.height}, ${span.toFixed(2)} s`);
+    console.log(`zyk.html, ${size} bytes, headless Chromium ${browser.version()}, ${viewport.width}x${viewport.height}, ` +
+                `${span.toFixed(2)} s${skipDrawing ? ', pictures not drawn' : ''}`);
     console.log(`frames ${frames}  frames/s ${rate.toFixed(3)}  pictures/s ${((end.draws - start.draws) / span).toFixed(1)}` +
                 `  late ${late}  longest gap ${longest.toFixed(1)} ms`);
     console.log(`CPU of one core: renderer main thread ${(100 * (task1 - task0) / wall).toFixed(1)} %, ` +

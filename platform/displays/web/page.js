@@ -174,6 +174,13 @@ var ZykPage = (function () {
     // ---- Called by the C++ side ------------------------------------------
     // rgba: a view of the wasm memory, valid during the call only.
     present: function (rgba, width, height, retrace) {
+      var test = hooks();
+      if (test) {
+        test.presented = retrace;
+        (test.presentTimes = test.presentTimes || []).push(performance.now());
+        // The benchmark's way to tell the page's own work from the browser's drawing.
+        if (test.skipDrawing) return;
+      }
       if (source.width !== width || source.height !== height) {
         source.width = width;
         source.height = height;
@@ -181,11 +188,6 @@ var ZykPage = (function () {
       }
       sourceContext.putImageData(new ImageData(rgba, width, height), 0, 0);
       presented = retrace;
-      var test = hooks();
-      if (test) {
-        test.presented = retrace;
-        (test.presentTimes = test.presentTimes || []).push(performance.now());
-      }
       scheduleDraw();
     },
     ended: function (code) {

@@ -34,7 +34,7 @@ const char kUsage[] =
     "       zyk-capture [options] --gif OUTPUT.gif [--seconds S | --frames N]\n"
     "Runs the ZYK intro on the emulated PC and writes the screen as an 8-bit\n"
     "indexed PNG with the VGA palette, or the run as a video or animated GIF.\n"
-    "OUTPUT - is standard output.\n"
+    "An OUTPUT of - is standard output (a PNG or GIF).\n"
     "\n"
     "  --clock HH:MM:SS.hh  time of day at start; fixes tint and message (default 12:00:00.00)\n"
     "  --frame N            the picture right after frame N's retrace (default 1);\n"
@@ -275,21 +275,20 @@ int CaptureGif(const Options& options) {
     if (!output.Open(options.gif, &error)) return Failure(error);
     host::GifWriter gif;
     host::ProgressLine progress(plan.total);
-    int64_t written = 0, pictures = 0;
+    int64_t written = 0;
     const host::RunSummary summary = host::RecordRun(options.script, plan.last_frame, plan.end_frames, [&](int64_t at) {
         written = at;
         progress.Update(at);
         if (at % 2 == 0) return true;  // every second frame: 35 a second, delays of 2 and 3 hundredths
         const host::IndexedPicture picture = host::ScaleToFourThirds(host::CaptureScreen(), scale);
-        ++pictures;
         return at == 1 ? gif.Start(&output, picture, &error)
                        : gif.AddFrame(picture, host::CentisecondsAtFrame(at - 1), &error);
     });
     if (!error.empty()) return Failure(error);
     if (!gif.Finish(host::CentisecondsAtFrame(written), &error) || !output.Commit(&error)) return Failure(error);
     FILE* out = ReportStream(options.gif);
-    std::fprintf(out, "%s: %s of every second frame (%.2f s), %dx%d\n", options.gif.c_str(),
-                 Plural(uint64_t(pictures), "picture").c_str(),
+    std::fprintf(out, "%s: %s (%.2f s), every second frame of the run, %dx%d\n", options.gif.c_str(),
+                 Plural(uint64_t(gif.frames()), "frame").c_str(),
                  double(written) * host::kFramesPerSecondDenominator / host::kFramesPerSecondNumerator,
                  host::kScreenWidth * scale, host::kScreenWidth * scale * 3 / 4);
     Report(out, options, summary);

@@ -1,5 +1,7 @@
 #include "platform/emulated/screen_picture.h"
 
+#include <algorithm>
+
 #include "platform/emulated/emulated_pc.h"
 
 namespace host {
@@ -40,11 +42,21 @@ IndexedPicture ScaleToFourThirds(const IndexedPicture& picture, int scale) {
     scaled.width = kScreenWidth * scale;
     scaled.height = scaled.width * 3 / 4;
     scaled.pixels.resize(size_t(scaled.width) * scaled.height);
+    // Which source column each output column shows, worked out once; a row
+    // that shows the same source row as the one above is a copy of it.
+    std::vector<int> from_x(size_t(scaled.width));
+    for (int x = 0; x < scaled.width; ++x) from_x[size_t(x)] = x * picture.width / scaled.width;
+    int previous_y = -1;
     for (int y = 0; y < scaled.height; ++y) {
         const int from_y = y * picture.height / scaled.height;
-        for (int x = 0; x < scaled.width; ++x)
-            scaled.pixels[size_t(y) * scaled.width + x] =
-                picture.pixels[size_t(from_y) * picture.width + x * picture.width / scaled.width];
+        uint8_t* row = scaled.pixels.data() + size_t(y) * scaled.width;
+        if (from_y == previous_y) {
+            std::copy(row - scaled.width, row, row);
+            continue;
+        }
+        const uint8_t* source = picture.pixels.data() + size_t(from_y) * picture.width;
+        for (int x = 0; x < scaled.width; ++x) row[x] = source[from_x[size_t(x)]];
+        previous_y = from_y;
     }
     return scaled;
 }

@@ -114,6 +114,7 @@ bool GifWriter::WritePending(int64_t until, std::string* error) {
         if (EGifPutLine(gif_, row, pending_.width) != GIF_OK) return Fail(error);
     }
     has_pending_ = false;
+    ++frames_;
     return true;
 }
 

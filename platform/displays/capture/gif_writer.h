@@ -31,6 +31,9 @@ public:
     // Ends the last picture at `end` hundredths and closes the GIF.
     bool Finish(int64_t end, std::string* error);
 
+    // Frames in the file: pictures that changed nothing are not among them.
+    int64_t frames() const { return frames_; }
+
 private:
     struct Rectangle {
         int left, top, width, height;
@@ -50,6 +53,7 @@ private:
     std::vector<uint8_t> pending_pixels_;  // the rectangle's rows
     int pending_transparent_ = -1;         // the index that keeps what was there, or -1
     int64_t pending_start_ = 0;
+    int64_t frames_ = 0;
 };
 
 }  // namespace host

@@ -331,3 +331,39 @@ TEST(CaptureOutput, CommitWithoutReplacingRefusesAnExistingFile) {
 }
 
 }  // namespace
+
+namespace {
+
+void OwnHandler(int) {}
+
+void (*HandlerOf(int signal_number))(int) {
+    struct sigaction current;
+    sigaction(signal_number, nullptr, &current);
+    return current.sa_handler;
+}
+
+// A program with its own break handlers (zyk, saving a screenshot) keeps
+// them while a file is written; where the default is in force, the output
+// guards its temporary file only while there is one.
+TEST(CaptureOutput, KeepsAProgramsOwnSignalHandlers) {
+    const std::string dir = test::TempDir("capture-output");
+    struct sigaction previous;
+    struct sigaction own = {};
+    own.sa_handler = OwnHandler;
+    sigaction(SIGTERM, &own, &previous);
+    signal(SIGHUP, SIG_DFL);
+    {
+        host::OutputFile output;
+        std::string error;
+        ASSERT_TRUE(output.Open(dir + "/f", &error)) << error;
+        EXPECT_EQ(HandlerOf(SIGTERM), &OwnHandler);
+        EXPECT_NE(HandlerOf(SIGHUP), SIG_DFL);  // guarded while the temporary file exists
+        ASSERT_TRUE(output.Commit(&error)) << error;
+    }
+    EXPECT_EQ(HandlerOf(SIGTERM), &OwnHandler);
+    EXPECT_EQ(HandlerOf(SIGHUP), SIG_DFL);
+    sigaction(SIGTERM, &previous, nullptr);
+    RemoveAll(dir);
+}
+
+}  // namespace

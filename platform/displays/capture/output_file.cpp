@@ -46,22 +46,39 @@ void RemovePendingAndDie(int signal_number) {
     errno = saved;
 }
 
-void InstallCleanupHandlers() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
+// The signals whose default action would end the process with a temporary
+// file left. Ours are installed only where that default is in force, and
+// only while a temporary file exists: a program with its own handlers (zyk's
+// break signals) keeps them, and goes on to remove the file itself.
+constexpr int kGuardedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+bool guarding[sizeof kGuardedSignals / sizeof kGuardedSignals[0]];
+
+bool AtDefault(int signal_number) {
+    struct sigaction current;
+    return sigaction(signal_number, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+           current.sa_handler == SIG_DFL;
+}
+
+void StartGuarding() {
     struct sigaction action = {};
     action.sa_handler = RemovePendingAndDie;
     sigfillset(&action.sa_mask);
-    for (int signal_number : kCleanupSignals) {
-        struct sigaction previous;
-        // A signal the caller's parent chose to ignore stays ignored.
-        if (sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
-        sigaction(signal_number, &action, nullptr);
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    for (size_t k = 0; k < sizeof kGuardedSignals / sizeof kGuardedSignals[0]; ++k) {
+        guarding[k] = AtDefault(kGuardedSignals[k]);
+        if (!guarding[k]) continue;
+        // Over a file size limit a write should fail with EFBIG, not kill the
+        // process and leave the temporary file.
+        sigaction(kGuardedSignals[k], kGuardedSignals[k] == SIGXFSZ ? &ignore : &action, nullptr);
     }
-    // Over a file size limit a write should fail with EFBIG, not kill the
-    // process and leave the temporary file.
-    signal(SIGXFSZ, SIG_IGN);
+}
+
+void StopGuarding() {
+    struct sigaction fallback = {};
+    fallback.sa_handler = SIG_DFL;
+    for (size_t k = 0; k < sizeof kGuardedSignals / sizeof kGuardedSignals[0]; ++k)
+        if (guarding[k]) sigaction(kGuardedSignals[k], &fallback, nullptr);
 }
 
 // Signals held off while the table changes or the rename happens, so the
@@ -80,21 +97,29 @@ private:
     sigset_t previous_;
 };
 
+// Call with the signals held.
 int ClaimSlot(const std::string& path) {
     if (path.size() > PATH_MAX) return -1;
-    HeldSignals held;
+    bool first = true;
+    for (const PendingTemporary& slot : pending) first = first && !slot.used;
     for (int k = 0; k < kPendingSlots; ++k) {
         if (pending[k].used) continue;
         std::memcpy(pending[k].path, path.c_str(), path.size() + 1);
         pending[k].child = 0;
         pending[k].used = 1;
+        if (first) StartGuarding();
         return k;
     }
     return -1;
 }
 
+// Call with the signals held.
 void ReleaseSlot(int slot) {
-    if (slot >= 0) pending[slot].used = 0;
+    if (slot < 0) return;
+    pending[slot].used = 0;
+    bool last = true;
+    for (const PendingTemporary& other : pending) last = last && !other.used;
+    if (last) StopGuarding();
 }
 
 std::string Folder(const std::string& path) {
@@ -170,7 +195,6 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
         *error = Reason(errno);
         return false;
     }
-    InstallCleanupHandlers();
     std::string name = Folder(target_) + "/.zyk-XXXXXX";
     {
         HeldSignals held;

@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "platform/displays/capture/frame_rate.h"
 
@@ -36,6 +38,8 @@ std::string LastLine(int fd) {
     const size_t start = text.find_last_of("\r\n");
     return start == std::string::npos ? text : text.substr(start + 1);
 }
+
+int EncoderThreads() { return int(std::clamp(std::thread::hardware_concurrency(), 1u, 12u)); }
 
 }  // namespace
 
@@ -69,7 +73,10 @@ std::vector<std::string> FfmpegArguments(VideoContainer container, int width, in
         add({"-f", "webm"});
         break;
     case VideoContainer::kMkv:
-        add({"-c:v", "ffv1", "-level", "3", "-slices", "12", "-pix_fmt", "bgr0", "-f", "matroska"});
+        // FFV1 codes its slices on as many threads as it is given, but is
+        // given one unless asked.
+        add({"-c:v", "ffv1", "-level", "3", "-slices", "12", "-threads", std::to_string(EncoderThreads()),
+             "-pix_fmt", "bgr0", "-f", "matroska"});
         break;
     }
     add({"-y", seekable ? "file:" + destination : destination});

@@ -71,16 +71,22 @@ const kFrames = [
   { clock: '00:00:00.00', frame: 1, viewport: { width: 1600, height: 1228 } },
   { clock: '07:45:30.02', frame: 130, viewport: { width: 500, height: 900 } },
   { clock: '23:59:59.99', frame: 420, viewport: { width: 1917, height: 1003 } },
+  { clock: '13:00:00.50', frame: 77, viewport: { width: 800, height: 628 }, deviceScaleFactor: 2 },
 ];
 
-for (const { clock, frame, viewport } of kFrames) {
-  test(`clock ${clock}, frame ${frame}, in ${viewport.width}x${viewport.height}: zyk-capture's picture`, async () => {
-    const { context, page, record } = await web.openPage(browser, { query: `?clock=${clock}`, hooks: { holdAfter: frame }, viewport });
+for (const { clock, frame, viewport, deviceScaleFactor = 1 } of kFrames) {
+  test(`clock ${clock}, frame ${frame}, in ${viewport.width}x${viewport.height} at ${deviceScaleFactor}x: zyk-capture's picture`, async () => {
+    const { context, page, record } = await web.openPage(browser, { query: `?clock=${clock}`, hooks: { holdAfter: frame }, viewport,
+                                                                    deviceScaleFactor });
     try {
       await web.untilHeldAt(page, frame);
       const shown = await web.readScreen(page);
       const expected = web.capture(['--clock', clock, '--frame', String(frame)]);
       assert.equal(web.differences(shown, expected), '');
+      // Blown up for the display's own pixels, not the page's CSS pixels.
+      const rect = await page.evaluate(() => document.getElementById('screen').getBoundingClientRect().width);
+      assert.ok(shown.fx * 320 >= rect * deviceScaleFactor - 1 && (shown.fx - 1) * 320 < rect * deviceScaleFactor,
+                `${shown.fx} x 320 for ${rect} CSS pixels at ${deviceScaleFactor}x`);
       assert.deepEqual(record.errors, []);
     } finally {
       await context.close();

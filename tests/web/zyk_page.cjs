@@ -42,8 +42,9 @@ function pageUrl(query = '') {
 
 // A fresh context and page with the test hooks in place, recording what
 // the page says on its console and every request it makes.
-async function openPage(browser, { query = '', hooks = {}, viewport = { width: 1024, height: 796 }, hasTouch = false } = {}) {
-  const context = await browser.newContext({ viewport, hasTouch });
+async function openPage(browser, { query = '', hooks = {}, viewport = { width: 1024, height: 796 }, hasTouch = false,
+                                   deviceScaleFactor = 1 } = {}) {
+  const context = await browser.newContext({ viewport, hasTouch, deviceScaleFactor });
   const page = await context.newPage();
   page.setDefaultTimeout(kWait);
   const record = { console: [], errors: [], requests: [] };

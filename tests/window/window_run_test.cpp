@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <fstream>
 #include <cmath>
 #include <string>
@@ -16,6 +19,8 @@
 
 #include "platform/displays/displays.h"
 #include "platform/emulated/emulated_pc.h"
+#include "tests/capture_pictures.h"
+#include "tests/support/child_process.h"
 #include "x_session.h"
 
 namespace {
@@ -103,6 +108,12 @@ std::string OneLine(std::string text) {
     return line;
 }
 
+// The text with its line ends as "\n" alone, however the terminal sent them.
+std::string Unix(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
 using Clock = std::chrono::steady_clock;
 
 // ---- The fixture -----------------------------------------------------------
@@ -175,6 +186,26 @@ protected:
         EXPECT_EQ(got, code) << "stderr: " << zyk_.err();
         EXPECT_EQ(OneLine(zyk_.terminal()), terminal_line) << "terminal: '" << zyk_.terminal() << "'";
         EXPECT_EQ(zyk_.out(), "");
+    }
+
+    // Starts zyk with `folder` as its current folder.
+    void StartZykIn(const std::string& folder) {
+        char here[PATH_MAX];
+        ASSERT_NE(getcwd(here, sizeof here), nullptr);
+        ASSERT_EQ(chdir(folder.c_str()), 0) << folder;
+        StartZyk();
+        ASSERT_EQ(chdir(here), 0);
+    }
+
+    // Waits for a file to be there while zyk runs.
+    void AwaitFile(const std::string& path) {
+        const auto deadline = Clock::now() + std::chrono::seconds(int(xtest::kStartSeconds));
+        struct stat there;
+        while (stat(path.c_str(), &there) != 0) {
+            ASSERT_TRUE(zyk_.Running()) << "zyk ended before " << path << " was written";
+            ASSERT_LT(Clock::now(), deadline) << "no " << path;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     }
 
     xtest::Xvfb xvfb_;
@@ -400,6 +431,139 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutKeyCase{"Euro", 26, {"EuroSign"}},
                       LayoutKeyCase{"RussianA", 41, {"Cyrillic_a", "Cyrillic_A"}}),
     [](const ::testing::TestParamInfo<LayoutKeyCase>& info) { return std::string(info.param.name); });
+
+// ---- The screenshot key ----------------------------------------------------------
+
+// The scroller rows of a screenshot against the window photographed a few
+// frames later: the scroller moves two pixels left a frame, so the window
+// shows the screenshot's band moved on by 2k pixels for some k, colour for
+// colour (the screenshot's palette is the DAC, as the window shows it).
+// Returns what is wrong, or "" when some k matches on enough lit dots.
+std::string ScrollerMatches(const test::Png& png, const Picture& shot) {
+    if (shot.width != 1280 || shot.height != 960) return "the window is not 1280x960";
+    auto window_colour = [&](int x, int y) { return shot.At(int((x + 0.5) * 4), int((y + 0.5) * 4.8)); };
+    int best_lit = 0;
+    for (int k = 0; k <= 140; ++k) {
+        bool same = true;
+        int lit = 0;
+        for (int y = kScrollerTop; y <= kScrollerBottom && same; y += 2)
+            for (int x = 0; x + 2 * k < 318 && same; ++x) {
+                const png_color c = png.palette[png.pixels[size_t(y) * 320 + size_t(x + 2 * k)]];
+                const uint8_t* w = window_colour(x, y);
+                same = w[0] == c.red && w[1] == c.green && w[2] == c.blue;
+                lit += std::max({c.red, c.green, c.blue}) > kDark;
+            }
+        if (same && lit >= 20) return "";
+        if (same) best_lit = std::max(best_lit, lit);
+    }
+    return best_lit ? "the scroller matches only where it is dark" : "the window's scroller is no later picture of it";
+}
+
+// What a screenshot must be: an indexed 320x200 PNG of 256 colours, as
+// zyk-capture writes one, with the intro's dots where the intro puts them.
+std::string CheckScreenshot(const test::Png& png) {
+    if (png.width != 320 || png.height != 200) return "not 320x200";
+    if (png.bit_depth != 8 || png.colour_type != PNG_COLOR_TYPE_PALETTE || png.palette.size() != 256)
+        return "not 8-bit indexed with 256 colours";
+    int emblem = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const png_color c = png.palette[png.pixels[size_t(y) * 320 + size_t(x)]];
+            if (std::max({c.red, c.green, c.blue}) <= kDark) continue;
+            if (!MayBeLit(x, y)) return "pixel " + std::to_string(x) + "," + std::to_string(y) + " is lit";
+            emblem += y < kScrollerTop;
+        }
+    return emblem >= 300 ? "" : "too little of the emblem: " + std::to_string(emblem) + " dots";
+}
+
+// Ctrl+F5 saves the screen as zyk0001.png in zyk's current folder and says
+// so on its terminal; it is no keystroke, so the run goes on; the next
+// press writes zyk0002.png, and a key still ends the run.
+TEST_F(WindowRun, CtrlF5SavesTheScreenAndTheRunGoesOn) {
+    const std::string folder = test::TempDir("screenshots");
+    ASSERT_FALSE(folder.empty());
+    ASSERT_NO_FATAL_FAILURE(StartZykIn(folder));
+    AwaitPicture([](const Picture& shot) { return CheckPicture(shot); }, "the picture");
+
+    PressKeys("ctrl+F5");
+    ASSERT_NO_FATAL_FAILURE(AwaitFile(folder + "/zyk0001.png"));
+    Picture shot;
+    std::string error;
+    ASSERT_TRUE(xtest::Screenshot(display(), window_, &shot, &error)) << error;
+    const test::Png first = test::ReadPng(folder + "/zyk0001.png");
+    EXPECT_EQ(CheckScreenshot(first), "");
+    ASSERT_EQ(first.pixels.size(), 320u * 200u);
+    EXPECT_EQ(ScrollerMatches(first, shot), "");
+    ASSERT_TRUE(zyk_.Running()) << "Ctrl+F5 ended the run";
+
+    PressKeys("ctrl+F5");
+    ASSERT_NO_FATAL_FAILURE(AwaitFile(folder + "/zyk0002.png"));
+    const test::Png second = test::ReadPng(folder + "/zyk0002.png");
+    EXPECT_EQ(CheckScreenshot(second), "");
+    EXPECT_NE(second.pixels, first.pixels) << "the second screenshot is the first one again";
+    ASSERT_TRUE(zyk_.Running()) << "Ctrl+F5 ended the run";
+
+    PressKeys("Escape");
+    std::string how;
+    ASSERT_EQ(zyk_.Wait(xtest::kEndSeconds, &how), 0) << how;
+    EXPECT_EQ(zyk_.out(), "");
+    EXPECT_EQ(Unix(zyk_.terminal()), "zyk: screenshot " + folder + "/zyk0001.png\n" + "zyk: screenshot " + folder +
+                                         "/zyk0002.png\n" + "made by ZYK\n");
+    std::vector<std::string> files = test::FilesIn(folder);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"zyk0001.png", "zyk0002.png"})) << "a temporary file is left";
+    for (const std::string& name : files) unlink((folder + "/" + name).c_str());
+    rmdir(folder.c_str());
+}
+
+// A name already taken, by a file or by a symlink to nowhere, is passed
+// over: neither is written through or replaced.
+TEST_F(WindowRun, CtrlF5NeverReplacesAFile) {
+    const std::string folder = test::TempDir("screenshots");
+    ASSERT_FALSE(folder.empty());
+    {
+        FILE* mine = std::fopen((folder + "/zyk0001.png").c_str(), "w");
+        ASSERT_NE(mine, nullptr);
+        std::fputs("mine", mine);
+        std::fclose(mine);
+    }
+    ASSERT_EQ(symlink((folder + "/elsewhere.png").c_str(), (folder + "/zyk0002.png").c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(StartZykIn(folder));
+    PressKeys("ctrl+F5");
+    ASSERT_NO_FATAL_FAILURE(AwaitFile(folder + "/zyk0003.png"));
+    EXPECT_EQ(CheckScreenshot(test::ReadPng(folder + "/zyk0003.png")), "");
+    EXPECT_EQ(test::ReadFile(folder + "/zyk0001.png"), "mine");
+    struct stat there;
+    EXPECT_NE(stat((folder + "/elsewhere.png").c_str(), &there), 0) << "written through the symlink";
+    PressKeys("Escape");
+    std::string how;
+    ASSERT_EQ(zyk_.Wait(xtest::kEndSeconds, &how), 0) << how;
+    for (const char* name : {"zyk0001.png", "zyk0002.png", "zyk0003.png"}) unlink((folder + "/" + name).c_str());
+    EXPECT_EQ(test::FilesIn(folder), std::vector<std::string>{}) << "a temporary file is left";
+    rmdir(folder.c_str());
+}
+
+// A folder that cannot be written (here: removed while zyk runs in it,
+// which stops root too) gives a one-line reason on the terminal, and the
+// intro runs on to the key that ends it.
+TEST_F(WindowRun, CtrlF5InAFolderThatCannotBeWrittenSaysWhyAndRunsOn) {
+    const std::string folder = test::TempDir("screenshots");
+    ASSERT_FALSE(folder.empty());
+    ASSERT_NO_FATAL_FAILURE(StartZykIn(folder));
+    ASSERT_EQ(rmdir(folder.c_str()), 0);
+    PressKeys("ctrl+F5");
+    AwaitPicture([](const Picture& shot) { return CheckPicture(shot); }, "the picture after Ctrl+F5");
+    PressKeys("space");
+    std::string how;
+    ASSERT_EQ(zyk_.Wait(xtest::kEndSeconds, &how), 0) << how;
+    const std::string terminal = Unix(zyk_.terminal());
+    const size_t line_end = terminal.find('\n');
+    ASSERT_NE(line_end, std::string::npos) << terminal;
+    const std::string reason = terminal.substr(0, line_end);
+    EXPECT_EQ(reason.rfind("zyk: no screenshot: ", 0), 0u) << reason;
+    EXPECT_NE(reason.find("zyk0001.png"), std::string::npos) << reason;
+    EXPECT_EQ(terminal.substr(line_end + 1), "made by ZYK\n");
+}
 
 // ---- No display ------------------------------------------------------------
 

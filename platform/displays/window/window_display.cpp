@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/displays/break_signals.h"
+#include "platform/displays/capture/screenshot.h"
 #include "platform/displays/console_transcript.h"
 #include "platform/displays/local_clock.h"
 #include "platform/displays/retrace_pacer.h"
@@ -188,8 +189,11 @@ void RunWindow(WindowSide* side) {
         }
         inputs.clear();
         window.Pump(&inputs);
-        for (const WindowInput& input : inputs)
-            if (input.kind != WindowInput::kScreenshot) side->hand_over.Add(input);
+        for (const WindowInput& input : inputs) {
+            // The picture on the screen is this thread's; the run goes on meanwhile.
+            if (input.kind == WindowInput::kScreenshot) SaveScreenshotAndSay(picture);
+            else side->hand_over.Add(input);
+        }
     }
     window.WindowSize(&side->width, &side->height);
     window.Close();

@@ -1,0 +1,72 @@
+#include "platform/displays/capture/screenshot.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/displays/capture/png_writer.h"
+#include "platform/displays/write_all.h"
+
+namespace host {
+namespace {
+
+constexpr int kLastNumber = 9999;
+// A terminal that does not take the line in this time is given up on.
+constexpr int kLineMilliseconds = 250;
+
+std::string NumberedName(const std::string& folder, int number) {
+    char name[16];
+    std::snprintf(name, sizeof name, "zyk%04d.png", number);
+    return folder == "." ? std::string(name) : folder + "/" + name;
+}
+
+void SayOnTerminal(const std::string& line) {
+    const std::string text = line + "\r\n";
+    const int tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (tty < 0) return;
+    WriteAll(tty, text.data(), text.size(), kLineMilliseconds);
+    close(tty);
+}
+
+}  // namespace
+
+bool SaveScreenshot(const IndexedPicture& picture, const std::string& folder, std::string* path,
+                    std::string* error) {
+    if (picture.width <= 0 || picture.height <= 0) {
+        *error = "nothing on the screen yet";
+        return false;
+    }
+    for (int number = 1; number <= kLastNumber; ++number) {
+        const std::string name = NumberedName(folder, number);
+        struct stat taken;
+        if (lstat(name.c_str(), &taken) == 0) continue;
+        // Written beside it and put in place only if the name is still free.
+        errno = 0;
+        if (WritePng(picture, name, error, /*replace=*/false)) {
+            *path = name;
+            return true;
+        }
+        // Taken meanwhile: the next number.
+        if (errno != EEXIST && error->find(std::strerror(EEXIST)) == std::string::npos) return false;
+    }
+    *error = "every name from " + NumberedName(folder, 1) + " to " + NumberedName(folder, kLastNumber) + " is taken";
+    return false;
+}
+
+void SaveScreenshotAndSay(const IndexedPicture& picture) {
+    std::string path, error;
+    if (!SaveScreenshot(picture, ".", &path, &error)) {
+        SayOnTerminal("zyk: no screenshot: " + error);
+        return;
+    }
+    char folder[PATH_MAX];
+    if (getcwd(folder, sizeof folder)) path = std::string(folder) + (folder[1] ? "/" : "") + path;
+    SayOnTerminal("zyk: screenshot " + path);
+}
+
+}  // namespace host

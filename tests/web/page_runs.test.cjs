@@ -114,6 +114,30 @@ test('after a stall the frames keep their pace instead of catching up', async ()
   }
 });
 
+test('after a stall the cursor blinks on in step instead of catching up', async () => {
+  const { context, page } = await web.openPage(browser, { query: `?clock=${kClock}`, hasTouch: true });
+  try {
+    await page.waitForFunction(() => window.zykTest.presented >= 5);
+    await page.touchscreen.tap(500, 300);
+    assert.equal(await web.untilEnded(page), 0);
+    // The page's one thread busy for a second and a half: 13 blinks' worth.
+    const presents = await page.evaluate(() => {
+      const from = performance.now();
+      while (performance.now() - from < 1500) {}
+      return window.zykTest.presentTimes.length;
+    });
+    await page.waitForFunction((from) => window.zykTest.presentTimes.length >= from + 4, presents);
+    const gaps = await page.evaluate((from) => {
+      const times = window.zykTest.presentTimes.slice(from);
+      return times.slice(1).map((t, k) => t - times[k]);
+    }, presents);
+    // One blink is 8 retraces, 114 ms; the first may come early, to get back in step.
+    for (const gap of gaps.slice(1)) assert.ok(gap > 60, `blinks ${gaps.map((g) => g.toFixed(1)).join(', ')} ms apart`);
+  } finally {
+    await context.close();
+  }
+});
+
 test('a hidden page stops the intro, and it goes on from there when shown', async () => {
   const { context, page } = await web.openPage(browser);
   try {

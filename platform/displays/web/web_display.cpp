@@ -105,28 +105,33 @@ uint8_t RunOnce() {
 }
 
 // The screen as the run left it, the text cursor blinking, until a key or a
-// click asks for a new run.
+// click asks for a new run. The blink keeps to the clock from the end on,
+// so after a hidden spell it goes on in step rather than making up for it.
 void ShowEnd(uint8_t code) {
+    using Seconds = std::chrono::duration<double>;
     state = PageState::kEnded;
     page::Ended(code);
-    const Machine& pc = Pc();
-    const bool text = IsTextMode(pc.mode);
-    uint64_t retrace = pc.retraces;
-    bool cursor_on = true;
+    const bool text = IsTextMode(Pc().mode);
+    const auto ended = std::chrono::steady_clock::now();
+    const double blink_seconds = double(kCursorBlinkRetraces) / kRetraceHz;
+    auto since_end = [&] { return Seconds(std::chrono::steady_clock::now() - ended).count(); };
+    uint64_t shown = ~uint64_t(0);
     while (!restart_requested) {
-        IndexedPicture picture = CaptureScreen();
-        if (text && cursor_on) DrawTextCursor(&picture);
-        Present(picture, retrace);
+        // In graphics modes there is no cursor: the picture once, then a wait.
+        const uint64_t phase = text ? uint64_t(since_end() / blink_seconds) : 0;
+        if (phase != shown) {
+            IndexedPicture picture = CaptureScreen();
+            if (text && phase % 2 == 0) DrawTextCursor(&picture);
+            Present(picture, Pc().retraces);
+            shown = phase;
+        }
         if (!text) {
             page::UntilRestart(-1);
             continue;
         }
-        retrace += kCursorBlinkRetraces;
-        const double left = std::chrono::duration<double, std::milli>(pacer.DueTime(retrace) -
-                                                                      std::chrono::steady_clock::now())
-                                .count();
-        page::UntilRestart(left > 0 ? left : 0);
-        cursor_on = !cursor_on;
+        // A timer may fire a little early: then the loop only waits again.
+        const double left = double(phase + 1) * blink_seconds - since_end();
+        page::UntilRestart(left > 0 ? std::ceil(1000 * left) : 0);  // a negative time would mean no timeout
     }
 }
 

@@ -33,8 +33,9 @@ std::string ConsoleTranscriptForTerminal() {
     return text;
 }
 
-void ShowTranscriptOnTerminal() {
-    const std::string text = ConsoleTranscriptForTerminal();
+void ShowTranscriptOnTerminal() { ShowOnTerminal(ConsoleTranscriptForTerminal()); }
+
+void ShowOnTerminal(const std::string& text) {
     if (text.empty()) return;
     const int tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (tty < 0) return;

@@ -20,6 +20,10 @@ std::string ConsoleTranscriptForTerminal();
 // redirection. Quietly does nothing without a terminal.
 void ShowTranscriptOnTerminal();
 
+// Writes text (lines ending in "\r\n") to the controlling terminal the
+// same way, as zyk's other messages to the person at it are shown.
+void ShowOnTerminal(const std::string& text);
+
 }  // namespace host
 
 #endif

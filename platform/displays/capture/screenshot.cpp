@@ -1,6 +1,5 @@
 #include "platform/displays/capture/screenshot.h"
 
-#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,27 +9,17 @@
 #include <cstring>
 
 #include "platform/displays/capture/png_writer.h"
-#include "platform/displays/write_all.h"
+#include "platform/displays/console_transcript.h"
 
 namespace host {
 namespace {
 
 constexpr int kLastNumber = 9999;
-// A terminal that does not take the line in this time is given up on.
-constexpr int kLineMilliseconds = 250;
 
 std::string NumberedName(const std::string& folder, int number) {
     char name[16];
     std::snprintf(name, sizeof name, "zyk%04d.png", number);
     return folder == "." ? std::string(name) : folder + "/" + name;
-}
-
-void SayOnTerminal(const std::string& line) {
-    const std::string text = line + "\r\n";
-    const int tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (tty < 0) return;
-    WriteAll(tty, text.data(), text.size(), kLineMilliseconds);
-    close(tty);
 }
 
 }  // namespace
@@ -61,12 +50,12 @@ bool SaveScreenshot(const IndexedPicture& picture, const std::string& folder, st
 void SaveScreenshotAndSay(const IndexedPicture& picture) {
     std::string path, error;
     if (!SaveScreenshot(picture, ".", &path, &error)) {
-        SayOnTerminal("zyk: no screenshot: " + error);
+        ShowOnTerminal("zyk: no screenshot: " + error + "\r\n");
         return;
     }
     char folder[PATH_MAX];
     if (getcwd(folder, sizeof folder)) path = std::string(folder) + (folder[1] ? "/" : "") + path;
-    SayOnTerminal("zyk: screenshot " + path);
+    ShowOnTerminal("zyk: screenshot " + path + "\r\n");
 }
 
 }  // namespace host

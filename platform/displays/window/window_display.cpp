@@ -129,8 +129,9 @@ public:
             inputs_.push_back(input);
         }
         const char byte = 1;
-        if (wake_[1] >= 0 && write(wake_[1], &byte, 1) < 0) {
-            // full: the run is woken already
+        if (wake_[1] >= 0) {
+            const ssize_t written = write(wake_[1], &byte, 1);  // a full pipe has woken the run already
+            (void)written;
         }
     }
 

@@ -173,9 +173,13 @@ TEST(VideoCapture, ProgressLineOnlyOnATerminal) {
         launch.argv = {ZYK_CAPTURE_TOOL, "--video", dir + "/v.mkv", "--frames", "300", "--scale", "1"};
         launch.env = {"PATH=" + bin + ":/usr/bin:/bin"};
         test::OutputFile out, err;
-        launch.output = out.fd();
-        if (on_terminal) launch.pseudo_terminal = true;
-        else launch.error = err.fd();
+        // On the terminal, the report too: it must start a line of its own.
+        if (on_terminal) {
+            launch.pseudo_terminal = true;
+        } else {
+            launch.output = out.fd();
+            launch.error = err.fd();
+        }
         test::ChildProcess capture;
         std::string error;
         ASSERT_TRUE(capture.Start(launch, &error)) << error;
@@ -199,6 +203,9 @@ TEST(VideoCapture, ProgressLineOnlyOnATerminal) {
             EXPECT_NE(shown.find("300 of 300 frames"), std::string::npos) << shown;
             EXPECT_NE(shown.find("frames a second"), std::string::npos) << shown;
             EXPECT_NE(shown.find("s left"), std::string::npos) << shown;
+            const size_t report = shown.find(dir + "/v.mkv: 300 frames");
+            ASSERT_NE(report, std::string::npos) << shown;
+            EXPECT_EQ(shown[report - 1], '\n') << shown;
         } else {
             EXPECT_EQ(shown, "") << shown;
         }

@@ -257,6 +257,7 @@ int CaptureVideo(const Options& options) {
         progress.Update(at);
         return true;
     });
+    progress.Finish();
     if (!error.empty() || !encoder.Finish(&error) || !output.Commit(&error)) return Failure(error);
     FILE* out = ReportStream(options.video);
     std::fprintf(out, "%s: %s at %s a second (%.2f s), %dx%d\n", options.video.c_str(),
@@ -284,6 +285,7 @@ int CaptureGif(const Options& options) {
         return at == 1 ? gif.Start(&output, picture, &error)
                        : gif.AddFrame(picture, host::CentisecondsAtFrame(at - 1), &error);
     });
+    progress.Finish();
     if (!error.empty()) return Failure(error);
     if (!gif.Finish(host::CentisecondsAtFrame(written), &error) || !output.Commit(&error)) return Failure(error);
     FILE* out = ReportStream(options.gif);

@@ -9,8 +9,9 @@ namespace host {
 ProgressLine::ProgressLine(int64_t total)
     : total_(total), on_terminal_(isatty(STDERR_FILENO) == 1), started_(Clock::now()) {}
 
-ProgressLine::~ProgressLine() {
+void ProgressLine::Finish() {
     if (showing_) std::fputs("\n", stderr);
+    showing_ = false;
 }
 
 void ProgressLine::Update(int64_t done) {

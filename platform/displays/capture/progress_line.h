@@ -13,9 +13,11 @@ namespace host {
 class ProgressLine {
 public:
     explicit ProgressLine(int64_t total);
-    ~ProgressLine();  // ends the line if one was shown
+    ~ProgressLine() { Finish(); }
 
     void Update(int64_t done);
+    // Ends the line if one was shown, so what is printed next starts a line.
+    void Finish();
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -8,25 +8,15 @@
 #include <vector>
 
 #include "tests/capture_pictures.h"
+#include "tests/capture_runs.h"
 #include "tests/support/child_process.h"
 
 namespace {
 
+using test::Capture;
+using test::Still;
+
 constexpr double kFramesPerSecond = 125875.0 / 1796.0;
-
-test::Outcome Capture(const std::string& arguments) {
-    return test::RunShell(std::string(ZYK_CAPTURE_TOOL) + " " + arguments);
-}
-
-// The still zyk-capture makes with `arguments`, as RGB.
-std::vector<uint8_t> Still(const std::string& dir, const std::string& arguments) {
-    const std::string path = dir + "/still.png";
-    const test::Outcome result = Capture(arguments + " " + path);
-    EXPECT_EQ(result.code, 0) << result.err;
-    const std::vector<uint8_t> rgb = test::ReadPng(path).Rgb();
-    std::remove(path.c_str());
-    return rgb;
-}
 
 TEST(GifCapture, FramesDelaysAndPicturesKeepToTheRun) {
     struct Shown {

@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "tests/capture_pictures.h"
+#include "tests/capture_runs.h"
 #include "tests/support/child_process.h"
 
 namespace {
 
-test::Outcome Capture(const std::string& arguments) {
-    return test::RunShell(std::string(ZYK_CAPTURE_TOOL) + " " + arguments);
-}
+using test::Capture;
+using test::Still;
 
 // ffprobe's answers for the first video stream, frames counted by decoding.
 std::map<std::string, std::string> Probe(const std::string& path) {
@@ -83,16 +83,6 @@ TEST(VideoCapture, EachContainerHasItsCodecSizeRateAndFrames) {
         EXPECT_EQ(test::FilesIn(dir), std::vector<std::string>{});
         rmdir(dir.c_str());
     }
-}
-
-// The still zyk-capture makes with `arguments`, as RGB.
-std::vector<uint8_t> Still(const std::string& dir, const std::string& arguments) {
-    const std::string path = dir + "/still.png";
-    const test::Outcome result = Capture(arguments + " " + path);
-    EXPECT_EQ(result.code, 0) << result.err;
-    const std::vector<uint8_t> rgb = test::ReadPng(path).Rgb();
-    std::remove(path.c_str());
-    return rgb;
 }
 
 TEST(VideoCapture, LosslessFramesAreTheStillsAndTheEndScreenFollowsTheKey) {

@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/displays/capture/output_file.h"
+#include "zyk_version.h"
+
 namespace {
 
 const char kUsage[] =
@@ -31,7 +34,8 @@ const char kUsage[] =
     "source of effects/emblem_bitmap.cpp, or writes it to OUTPUT.cpp (through\n"
     "a temporary file renamed into place).\n"
     "\n"
-    "  --help  this text\n"
+    "  --help     this text\n"
+    "  --version  the version number\n"
     "\n"
     "Regenerate the committed table from the repository root with\n"
     "  make_emblem effects/emblem_bitmap.cpp\n";
@@ -217,36 +221,16 @@ std::string Source(const Picture& picture) {
     return out.str();
 }
 
+// 0 once everything printed has reached standard output, else 1 with the reason.
+int PrintedToStdout() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    std::fprintf(stderr, "make_emblem: cannot write to standard output: %s\n", std::strerror(errno));
+    return 1;
+}
+
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "make_emblem: %s\n%s", message.c_str(), kUsage);
     return 2;
-}
-
-// Writes through a temporary file beside the target so the target is either
-// the old file or the whole new one.
-bool WriteFile(const std::string& path, const std::string& text) {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file) {
-            std::fprintf(stderr, "make_emblem: cannot create %s: %s\n", temporary.c_str(), std::strerror(errno));
-            return false;
-        }
-        file << text;
-        file.close();
-        if (!file) {
-            std::fprintf(stderr, "make_emblem: cannot write %s\n", temporary.c_str());
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::fprintf(stderr, "make_emblem: cannot rename %s to %s: %s\n", temporary.c_str(), path.c_str(),
-                     std::strerror(errno));
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -258,7 +242,11 @@ int main(int argc, char** argv) {
         const std::string argument = argv[1];
         if (argument == "--help" || argument == "-h") {
             std::fputs(kUsage, stdout);
-            return 0;
+            return PrintedToStdout();
+        }
+        if (argument == "--version") {
+            std::puts("make_emblem " ZYK_VERSION);
+            return PrintedToStdout();
         }
         if (argument.empty() || argument[0] == '-') return UsageError("bad argument '" + argument + "'");
         output = argument;
@@ -273,7 +261,10 @@ int main(int argc, char** argv) {
     const std::string text = Source(picture);
     if (output.empty()) {
         std::fputs(text.c_str(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        return PrintedToStdout();
     }
-    return WriteFile(output, text) ? 0 : 1;
+    std::string error;
+    if (host::WriteWholeFile(output, text, &error)) return 0;
+    std::fprintf(stderr, "make_emblem: %s\n", error.c_str());
+    return 1;
 }

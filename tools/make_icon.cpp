@@ -11,14 +11,17 @@
 // background is transparent.
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "effects/effects.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/displays/capture/output_file.h"
+#include "zyk_version.h"
 
 namespace {
 
@@ -27,7 +30,8 @@ const char kUsage[] =
     "Draws the ZYK emblem at rest in the white tint as a SIZE x SIZE RGBA PNG\n"
     "(SIZE 16 to 1024, a divisor or a multiple of 64).\n"
     "\n"
-    "  --help  this text\n";
+    "  --help     this text\n"
+    "  --version  the version number\n";
 
 constexpr int kCells = 64;
 constexpr uint8_t kTopLevel = 63;
@@ -131,10 +135,11 @@ bool ParseSize(const char* text, int* size) {
     return true;
 }
 
-// In place for a device or FIFO, else whole through a renamed temporary file.
-bool WriteWhole(const std::string& path, const std::string& bytes, std::string* error) {
-    host::OutputFile output;
-    return output.Open(path, error) && output.Write(bytes.data(), bytes.size(), error) && output.Commit(error);
+// 0 once everything printed has reached standard output, else 1 with the reason.
+int PrintedToStdout() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    std::fprintf(stderr, "make_icon: cannot write to standard output: %s\n", std::strerror(errno));
+    return 1;
 }
 
 int UsageError(const std::string& message) {
@@ -147,7 +152,11 @@ int UsageError(const std::string& message) {
 int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--help") {
         std::fputs(kUsage, stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        return PrintedToStdout();
+    }
+    if (argc == 2 && std::string(argv[1]) == "--version") {
+        std::puts("make_icon " ZYK_VERSION);
+        return PrintedToStdout();
     }
     if (argc != 3) return UsageError("takes a size and an output file");
     int size;
@@ -163,7 +172,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_icon: cannot encode the PNG\n");
         return 1;
     }
-    if (!WriteWhole(argv[2], png, &error)) {
+    if (!host::WriteWholeFile(argv[2], png, &error)) {
         std::fprintf(stderr, "make_icon: %s\n", error.c_str());
         return 1;
     }

@@ -10,12 +10,15 @@
 // permissions rw-r--r--. Nothing moves: every field keeps its size, and the
 // members' data and checksums are untouched.
 #include <cstdint>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "platform/displays/capture/output_file.h"
+#include "zyk_version.h"
 
 namespace {
 
@@ -25,7 +28,8 @@ const char kUsage[] =
     "modification time, its owner and group ids to 0 and its permissions to\n"
     "rw-r--r--, so that the zip depends only on what the members hold.\n"
     "\n"
-    "  --help  this text\n";
+    "  --help     this text\n"
+    "  --version  the version number\n";
 
 constexpr uint32_t kLocalHeader = 0x04034b50;
 constexpr uint32_t kCentralHeader = 0x02014b50;
@@ -129,10 +133,11 @@ bool Normalise(Zip& zip) {
     return true;
 }
 
-// In place for a device or FIFO, else whole through a renamed temporary file.
-bool WriteWhole(const std::string& path, const std::string& bytes, std::string* error) {
-    host::OutputFile output;
-    return output.Open(path, error) && output.Write(bytes.data(), bytes.size(), error) && output.Commit(error);
+// 0 once everything printed has reached standard output, else 1 with the reason.
+int PrintedToStdout() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    std::fprintf(stderr, "zip_normalise: cannot write to standard output: %s\n", std::strerror(errno));
+    return 1;
 }
 
 int UsageError(const std::string& message) {
@@ -145,7 +150,11 @@ int UsageError(const std::string& message) {
 int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--help") {
         std::fputs(kUsage, stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        return PrintedToStdout();
+    }
+    if (argc == 2 && std::string(argv[1]) == "--version") {
+        std::puts("zip_normalise " ZYK_VERSION);
+        return PrintedToStdout();
     }
     if (argc != 3) return UsageError("takes an input and an output");
     const std::string input = argv[1], output = argv[2];
@@ -162,7 +171,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string error;
-    if (!WriteWhole(output, zip.bytes, &error)) {
+    if (!host::WriteWholeFile(output, zip.bytes, &error)) {
         std::fprintf(stderr, "zip_normalise: %s\n", error.c_str());
         return 1;
     }

@@ -1,13 +1,10 @@
 #include "platform/displays/run_stats.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/displays/write_all.h"
+#include "platform/displays/capture/output_file.h"
 
 namespace host {
 
@@ -26,11 +23,10 @@ std::string FormatRunStats(const RunStats& s) {
 void WriteRunStats(const RunStats& stats) {
     const char* path = std::getenv("ZYK_STATS");
     if (!path || !*path) return;
-    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    const std::string text = FormatRunStats(stats);
-    WriteAll(fd, text.data(), text.size());
-    close(fd);
+    // The run's exit code is the program's; a record that could not be
+    // written is only worth a word on stderr.
+    std::string error;
+    if (!WriteWholeFile(path, FormatRunStats(stats), &error)) std::fprintf(stderr, "zyk: ZYK_STATS: %s\n", error.c_str());
 }
 
 void PictureTiming::Presented(bool late) {

@@ -313,4 +313,9 @@ void OutputFile::Abandon() {
     }
 }
 
+bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string* error) {
+    OutputFile output;
+    return output.Open(path, error) && output.Write(bytes.data(), bytes.size(), error) && output.Commit(error);
+}
+
 }  // namespace host

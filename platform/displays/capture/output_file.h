@@ -54,6 +54,10 @@ private:
     int slot_ = -1;          // in the table the signal handler cleans up
 };
 
+// Writes `bytes` to `path` as OutputFile does, start to end: the target is
+// the old file or the whole new one.
+bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string* error);
+
 }  // namespace host
 
 #endif

@@ -20,21 +20,18 @@ constexpr LengthPrefixedText<N> Prefixed(const char (&s)[N]) {
     return text;
 }
 
-#define BOARDS_BEFORE_LAST                                                                    \
-    "Nebula BBS (O2O-5550172), Sinewave BBS (O31-8842913), Hexfire BBS (O4O-2277301 or "       \
+#define BOARDS_BEFORE_LAST                                                               \
+    "Nebula BBS (O2O-5550172), Sinewave BBS (O31-8842913), Hexfire BBS (O4O-2277301 or " \
     "O4O-2277302)"
 #define LAST_BOARD "Dotmatrix BBS (O6O-9134456)"
 #define SPACES14 "              "
 #define SPACES15 SPACES14 " "
 
 constexpr auto kMessage0 = Prefixed("Get ZYK's musix at " BOARDS_BEFORE_LAST " or " LAST_BOARD SPACES15);
-constexpr auto kMessage1 =
-    Prefixed("ZYK's musix are available at " BOARDS_BEFORE_LAST " and " LAST_BOARD SPACES14);
-constexpr auto kMessage2 =
-    Prefixed("Call " BOARDS_BEFORE_LAST " or " LAST_BOARD " and get ZYK's musix !!!" SPACES15);
-constexpr auto kMessage3 = Prefixed(
-    "You haven't had enough of ZYK's tunes ??? then get your ass on " BOARDS_BEFORE_LAST
-    " or " LAST_BOARD " and get some more !!!" SPACES15);
+constexpr auto kMessage1 = Prefixed("ZYK's musix are available at " BOARDS_BEFORE_LAST " and " LAST_BOARD SPACES14);
+constexpr auto kMessage2 = Prefixed("Call " BOARDS_BEFORE_LAST " or " LAST_BOARD " and get ZYK's musix !!!" SPACES15);
+constexpr auto kMessage3 = Prefixed("You haven't had enough of ZYK's tunes ??? then get your ass on " BOARDS_BEFORE_LAST
+                                    " or " LAST_BOARD " and get some more !!!" SPACES15);
 
 }  // namespace
 

@@ -30,16 +30,16 @@ struct ClockTime {
 };
 
 // ---- Video BIOS (INT 10h), always display page 0 ---------------------------
-void SetVideoMode(uint8_t mode);                     // 00h: clears, homes the cursor, default palette
-uint8_t ReadVideoMode();                             // 0Fh
-uint8_t ReadAttributeAtCursor();                     // 08h: the attribute half
-uint16_t ReadCursor();                               // 03h: row in the high byte, column in the low
-void SetCursor(uint8_t row, uint8_t column);         // 02h
+void SetVideoMode(uint8_t mode);                            // 00h: clears, homes the cursor, default palette
+uint8_t ReadVideoMode();                                    // 0Fh
+uint8_t ReadAttributeAtCursor();                            // 08h: the attribute half
+uint16_t ReadCursor();                                      // 03h: row in the high byte, column in the low
+void SetCursor(uint8_t row, uint8_t column);                // 02h
 void WriteCharacter(uint8_t character, uint8_t attribute);  // 09h, count 1, cursor unmoved
 
 // ---- VGA registers ---------------------------------------------------------
 void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);  // 3C8h, 3C9h
-void WaitForRetrace();                               // 3DAh bit 3: returns at the start of the next retrace
+void WaitForRetrace();  // 3DAh bit 3: returns at the start of the next retrace
 
 // ---- Mode-13h frame buffer (A000:0000) and the ROM font (F000:FA6E) ---------
 void StoreFramebuffer(uint16_t offset, uint8_t value);
@@ -47,7 +47,7 @@ void StoreFramebuffer(uint16_t offset, uint8_t value);
 // overlapping move with `from` above `to` reads every byte before it is
 // overwritten.
 void MoveFramebuffer(uint16_t to, uint16_t from, uint16_t count);
-uint8_t ReadRomFont(uint16_t offset);                // offset from F000:FA6E
+uint8_t ReadRomFont(uint16_t offset);  // offset from F000:FA6E
 
 // A whole 64x64 lattice of dots in one call, because a call per dot is more
 // than a 386 can afford 70 times a second. For each row r from the top, and
@@ -67,8 +67,8 @@ struct DotLattice {
 extern "C" void StoreDotLattice(const DotLattice& lattice);
 
 // ---- Keyboard BIOS (INT 16h) -----------------------------------------------
-bool KeyWaiting();                                   // 01h: never waits, the key stays queued
-uint16_t ReadKeystroke();                            // 00h: scan code high, character low
+bool KeyWaiting();         // 01h: never waits, the key stays queued
+uint16_t ReadKeystroke();  // 00h: scan code high, character low
 
 // ---- Console ---------------------------------------------------------------
 // Writes a length-prefixed text at the cursor in ConsoleAttribute straight

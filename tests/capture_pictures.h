@@ -96,7 +96,8 @@ inline Gif ReadGif(const std::string& path) {
             if (block.Function == APPLICATION_EXT_FUNC_CODE && block.ByteCount == 11 &&
                 std::string(reinterpret_cast<char*>(block.Bytes), 11) == "NETSCAPE2.0") {
                 const ExtensionBlock& loop = image.ExtensionBlocks[e + 1];
-                gif.loops_forever = loop.ByteCount == 3 && loop.Bytes[0] == 1 && loop.Bytes[1] == 0 && loop.Bytes[2] == 0;
+                gif.loops_forever =
+                    loop.ByteCount == 3 && loop.Bytes[0] == 1 && loop.Bytes[1] == 0 && loop.Bytes[2] == 0;
             }
         }
         GraphicsControlBlock control = {};

@@ -19,7 +19,9 @@ namespace {
 using test::Outcome;
 using test::TempDir;
 
-Outcome Capture(const std::string& arguments) { return test::RunShell(std::string(ZYK_CAPTURE_TOOL) + " " + arguments); }
+Outcome Capture(const std::string& arguments) {
+    return test::RunShell(std::string(ZYK_CAPTURE_TOOL) + " " + arguments);
+}
 
 bool Exists(const std::string& path) {
     struct stat info;
@@ -33,23 +35,23 @@ TEST(CaptureTool, BadArgumentsAreUsageErrorsAndWriteNothing) {
     const std::string dir = TempDir();
     const std::string out = dir + "/x.png";
     const std::string kBad[] = {
-        "",                          // no output
-        "--frame 0 " + out,          // frames count from 1
+        "",                  // no output
+        "--frame 0 " + out,  // frames count from 1
         "--frame abc " + out,
-        "--frame",                   // value missing
+        "--frame",  // value missing
         "--clock 25:00:00.00 " + out,
         "--clock 12:00 " + out,
         "--scale 9 " + out,
         "--key -1 " + out,
         "--colour red " + out,
-        out + " " + dir + "/y.png",  // two outputs
-        "--seconds 1 " + out,        // a length is for a recording
+        out + " " + dir + "/y.png",               // two outputs
+        "--seconds 1 " + out,                     // a length is for a recording
         "--video " + dir + "/v.avi --seconds 1",  // no such container
         "--video " + dir + "/v --seconds 1",
-        "--video",                   // value missing
+        "--video",  // value missing
         "--gif",
         "--video " + dir + "/v.mp4 --seconds",
-        "--gif " + dir + "/v.png --seconds 1",    // a GIF is a .gif
+        "--gif " + dir + "/v.png --seconds 1",  // a GIF is a .gif
         "--video " + dir + "/v.mp4 --gif " + dir + "/v.gif --seconds 1",
         "--video " + dir + "/v.mp4 --seconds 1 " + out,
         "--video " + dir + "/v.mp4 --seconds 0",  // out of range
@@ -61,7 +63,7 @@ TEST(CaptureTool, BadArgumentsAreUsageErrorsAndWriteNothing) {
         "--gif " + dir + "/v.gif --frames 0",
         "--gif " + dir + "/v.gif --frames 300000",
         "--gif " + dir + "/v.gif --seconds 1 --frames 9",
-        "--gif " + dir + "/v.gif",                // no length and nothing ends the run
+        "--gif " + dir + "/v.gif",  // no length and nothing ends the run
         "--gif " + dir + "/v.gif --seconds 1 --frame 3",
     };
     for (const std::string& args : kBad) {
@@ -187,8 +189,8 @@ TEST(CaptureTool, SaysWhichTintAndMessageTheClockChose) {
         const std::string tint = TintAfterRun(clock, &message);
         const Outcome result = Capture(std::string("--clock ") + clock_text + " " + out);
         ASSERT_EQ(result.code, 0) << result.err;
-        const std::string says = std::string("clock ") + clock_text + ": " + tint + " tint, message " +
-                                 std::to_string(message) + " of 4";
+        const std::string says =
+            std::string("clock ") + clock_text + ": " + tint + " tint, message " + std::to_string(message) + " of 4";
         EXPECT_NE(result.out.find(says), std::string::npos) << says << " in\n" << result.out;
         std::remove(out.c_str());
     }
@@ -234,14 +236,20 @@ TEST(CaptureTool, FailedRecordingsLeaveNoFile) {
         const char* name;
         std::string fake_ffmpeg;  // empty: no ffmpeg at all; "-": the real one
         std::string shell_before;
-        std::string args;          // OUT is the output's folder
+        std::string args;  // OUT is the output's folder
         std::vector<const char*> says;
     };
     const Case kCases[] = {
         {"no ffmpeg", "", "", "--video OUT/v.mp4 --frames 5", {"ffmpeg", "package"}},
-        {"ffmpeg fails", "head -c 300000 >/dev/null; echo 'encoder gave up' >&2; exit 1",
-         "", "--video OUT/v.mkv --frames 50 --scale 1", {"ffmpeg failed with exit code 1: encoder gave up"}},
-        {"ffmpeg killed", "head -c 300000 >/dev/null; kill -KILL $$", "", "--video OUT/v.webm --frames 50 --scale 1",
+        {"ffmpeg fails",
+         "head -c 300000 >/dev/null; echo 'encoder gave up' >&2; exit 1",
+         "",
+         "--video OUT/v.mkv --frames 50 --scale 1",
+         {"ffmpeg failed with exit code 1: encoder gave up"}},
+        {"ffmpeg killed",
+         "head -c 300000 >/dev/null; kill -KILL $$",
+         "",
+         "--video OUT/v.webm --frames 50 --scale 1",
          {"ffmpeg was killed by signal 9"}},
         {"ffmpeg fails at once", "exit 3", "", "--video OUT/v.mp4 --frames 50 --scale 1", {"exit code 3"}},
         {"video disk full", "-", "ulimit -f 16;", "--video OUT/v.mkv --frames 100 --scale 1", {"ffmpeg"}},
@@ -256,14 +264,17 @@ TEST(CaptureTool, FailedRecordingsLeaveNoFile) {
         const std::string out = dir + "/out";
         mkdir(out.c_str(), 0700);
         std::string path = "/usr/bin:/bin";
-        if (c.fake_ffmpeg.empty()) path = dir + "/nothing";  // no ffmpeg anywhere
-        else if (c.fake_ffmpeg != "-") path = FakeFfmpeg(dir, c.fake_ffmpeg) + ":" + path;
+        if (c.fake_ffmpeg.empty())
+            path = dir + "/nothing";  // no ffmpeg anywhere
+        else if (c.fake_ffmpeg != "-")
+            path = FakeFfmpeg(dir, c.fake_ffmpeg) + ":" + path;
         std::string args = c.args;
         for (size_t at; (at = args.find("OUT")) != std::string::npos;) args.replace(at, 3, out);
         const Outcome result = test::RunShell(c.shell_before + " PATH=" + path + " exec " ZYK_CAPTURE_TOOL " " + args);
         EXPECT_EQ(result.code, 1) << result.err;
         EXPECT_EQ(result.out, "");
-        for (const char* says : c.says) EXPECT_NE(result.err.find(says), std::string::npos) << says << " in " << result.err;
+        for (const char* says : c.says)
+            EXPECT_NE(result.err.find(says), std::string::npos) << says << " in " << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
         EXPECT_EQ(test::FilesIn(out), std::vector<std::string>{});
         std::remove((dir + "/bin/ffmpeg").c_str());

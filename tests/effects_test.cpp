@@ -89,8 +89,8 @@ TEST(ColourRamp, LevelsAtTheEdges) {
             host::PushKeystroke('a', 0x1E);
         });
         if (!grey) continue;
-        const std::pair<int, int> kLevels[] = {{1, 0},   {2, 0},   {3, 1},   {4, 1},   {5, 2},   {7, 2},
-                                               {8, 3},   {9, 3},   {74, 31}, {75, 31}, {76, 31}, {146, 61},
+        const std::pair<int, int> kLevels[] = {{1, 0},    {2, 0},    {3, 1},    {4, 1},   {5, 2},   {7, 2},
+                                               {8, 3},    {9, 3},    {74, 31},  {75, 31}, {76, 31}, {146, 61},
                                                {147, 61}, {148, 62}, {149, 62}, {150, 63}};
         for (const auto& [entry, level] : kLevels)
             for (int c = 0; c < 3; ++c) EXPECT_EQ(dac[entry][c], level) << "entry " << entry;
@@ -318,8 +318,7 @@ TEST(Messages, FollowTheirForm) {
         {"Get ZYK's musix at ", " or ", "", 15},
         {"ZYK's musix are available at ", " and ", "", 14},
         {"Call ", " or ", " and get ZYK's musix !!!", 15},
-        {"You haven't had enough of ZYK's tunes \\?\\?\\? then get your ass on ", " or ", " and get some more !!!",
-         15},
+        {"You haven't had enough of ZYK's tunes \\?\\?\\? then get your ass on ", " or ", " and get some more !!!", 15},
     };
     std::set<std::string> board_lists;
     for (int m = 0; m < 4; ++m) {
@@ -330,7 +329,8 @@ TEST(Messages, FollowTheirForm) {
         const std::string text(message + 1, message + 1 + message[0]);
         for (const char c : text) ASSERT_TRUE(c >= 32 && c <= 126);
         const std::string pattern = std::string(kForms[m].lead) + "(" + kList + kForms[m].last_word + "(" +
-                                    with_numbers(kBoard) + "))" + kForms[m].closing + std::string(kForms[m].spaces, ' ');
+                                    with_numbers(kBoard) + "))" + kForms[m].closing +
+                                    std::string(kForms[m].spaces, ' ');
         std::smatch match;
         ASSERT_TRUE(std::regex_match(text, match, std::regex(pattern))) << text;
         std::string list = match[1].str();
@@ -358,9 +358,7 @@ TEST(Scroller, EachDrawGivesItsOwnMessage) {
 
 // A font in which every glyph is a vertical bar in one column: glyph column
 // k of any character lights all eight rows exactly when k == the bar.
-std::vector<uint8_t> FontWithBarAt(int column) {
-    return std::vector<uint8_t>(128 * 8, uint8_t(0x80 >> column));
-}
+std::vector<uint8_t> FontWithBarAt(int column) { return std::vector<uint8_t>(128 * 8, uint8_t(0x80 >> column)); }
 
 TEST(Scroller, FeedsOneGlyphColumnPerFrameInRowColours) {
     const uint8_t kRowColours[8] = {33, 50, 66, 83, 100, 116, 133, 150};

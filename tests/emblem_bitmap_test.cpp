@@ -24,9 +24,7 @@ int At(int i, int j) { return EmblemBitmap[i * kSize + j]; }
 bool OnGrid(int i, int j) { return i >= 0 && i < kSize && j >= 0 && j < kSize; }
 bool IsStroke(int i, int j) { return OnGrid(i, j) && At(i, j) >= kOutline; }
 
-std::string Cell(int i, int j) {
-    return "cell (row " + std::to_string(i) + ", column " + std::to_string(j) + ")";
-}
+std::string Cell(int i, int j) { return "cell (row " + std::to_string(i) + ", column " + std::to_string(j) + ")"; }
 
 const int kSteps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
 
@@ -81,13 +79,12 @@ const CrossSection kCrossSections[] = {
     {"the Z's diagonal, along row 20", 20, 15, false, {0, 2, 3, 4, 5, 6, 6, 5, 4, 3, 2, 0}},
     {"the Z's bottom bar, down column 20", 51, 20, true, {0, 2, 3, 4, 5, 6, 6, 5, 4, 3, 2, 0}},
     {"the Y's left arm, along row 6", 6, 33, false, {0, 2, 3, 4, 5, 6, 6, 5, 4, 3, 2, 0}},
-    {"the Y's arms meeting, along row 13", 13, 37, false,
-     {0, 2, 3, 4, 5, 6, 6, 6, 5, 4, 4, 5, 6, 6, 6, 5, 4, 3, 2, 0}},
+    {"the Y's arms meeting, along row 13", 13, 37, false, {0, 2, 3, 4, 5, 6, 6, 6, 5, 4, 4, 5, 6, 6, 6, 5, 4, 3, 2, 0}},
     {"the Y's stem, along row 25", 25, 41, false, {0, 2, 3, 4, 5, 6, 6, 5, 4, 3, 2, 0}},
     {"the Y's stem's square end, down column 46", 22, 46, true, {6, 6, 6, 6, 6, 5, 4, 3, 2, 0}},
     {"the K's stem, along row 56", 56, 31, false, {0, 2, 3, 4, 5, 6, 6, 5, 4, 3, 2, 0}},
-    {"the K's arms meeting its stem, along row 44", 44, 31, false,
-     {0, 2, 3, 4, 5, 6, 6, 6, 6, 6, 5, 4, 4, 5, 6, 6, 5, 4, 3, 2, 0}},
+    {"the K's arms meeting its stem, along row 44", 44, 31, false, {0, 2, 3, 4, 5, 6, 6, 6, 6, 6, 5,
+                                                                    4, 4, 5, 6, 6, 5, 4, 3, 2, 0}},
     {"the K's lower arm, along row 56", 56, 46, false, {0, 2, 3, 4, 5, 6, 6, 5, 4, 3, 2, 0}},
 };
 
@@ -115,8 +112,7 @@ TEST(EmblemBitmap, BevelsStrokesTenWideFromTwoToSix) {
             while (IsStroke(down + 1, j)) ++down;
             const int longest = std::max(right - left + 1, down - up + 1);
             EXPECT_GE(longest, kStrokeWidth) << Cell(i, j) << " lies on runs of stroke cells only " << right - left + 1
-                                             << " long along its row and " << down - up + 1
-                                             << " along its column";
+                                             << " long along its row and " << down - up + 1 << " along its column";
         }
     }
 
@@ -181,14 +177,14 @@ TEST(EmblemBitmap, OutlinesRecessedAreasWithTwo) {
         size_t faults;
     };
     const Grid kGrids[] = {
-        {"a recess inside its outline",
-         {0, 0, 0, 0, 0, 0, 2, 2, 2, 0, 0, 2, 1, 2, 0, 0, 2, 2, 2, 0, 0, 0, 0, 0, 0}, 0},
+        {"a recess inside its outline", {0, 0, 0, 0, 0, 0, 2, 2, 2, 0, 0, 2, 1, 2, 0, 0, 2, 2, 2, 0, 0, 0, 0, 0, 0}, 0},
         {"a recess open to the background",
-         {0, 0, 0, 0, 0, 0, 2, 2, 2, 0, 0, 2, 1, 0, 0, 0, 2, 2, 2, 0, 0, 0, 0, 0, 0}, 1},
+         {0, 0, 0, 0, 0, 0, 2, 2, 2, 0, 0, 2, 1, 0, 0, 0, 2, 2, 2, 0, 0, 0, 0, 0, 0},
+         1},
         {"a recess against a raised cell",
-         {0, 0, 0, 0, 0, 0, 2, 3, 2, 0, 0, 2, 1, 2, 0, 0, 2, 2, 2, 0, 0, 0, 0, 0, 0}, 1},
-        {"a recess on the border",
-         {1, 2, 0, 0, 0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1},
+         {0, 0, 0, 0, 0, 0, 2, 3, 2, 0, 0, 2, 1, 2, 0, 0, 2, 2, 2, 0, 0, 0, 0, 0, 0},
+         1},
+        {"a recess on the border", {1, 2, 0, 0, 0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1},
     };
     for (const Grid& grid : kGrids) EXPECT_EQ(OpenRecesses(grid.cells, 5).size(), grid.faults) << grid.what;
 }

@@ -32,7 +32,11 @@ TEST(GifCapture, FramesDelaysAndPicturesKeepToTheRun) {
     };
     const Case kCases[] = {
         // 100 frames, then two seconds of "made by ZYK" as one long frame.
-        {"--clock 21:13:09.51 --key 100 --scale 1", 320, 240, 51, 100 + 140,
+        {"--clock 21:13:09.51 --key 100 --scale 1",
+         320,
+         240,
+         51,
+         100 + 140,
          {{0, "--clock 21:13:09.51 --frame 1 --scale 1"},
           {10, "--clock 21:13:09.51 --frame 21 --scale 1"},
           {49, "--clock 21:13:09.51 --frame 99 --scale 1"},
@@ -40,7 +44,11 @@ TEST(GifCapture, FramesDelaysAndPicturesKeepToTheRun) {
         // Cut off while it runs: no end screen.
         {"--seconds 2 --scale 1", 320, 240, 70, 140, {{69, "--frame 139 --scale 1"}}},
         // Broken off: the graphics screen with the break's echo stays.
-        {"--break 31 --frames 40", 640, 480, 17, 31 + 140,
+        {"--break 31 --frames 40",
+         640,
+         480,
+         17,
+         31 + 140,
          {{15, "--frame 31 --scale 2"}, {16, "--break 31 --frame 33 --scale 2"}}},
     };
     for (const Case& c : kCases) {

@@ -170,7 +170,8 @@ TEST(Intro, TwoBreaksBeforeOneTestCountAsOne) {
 TEST(Intro, BreakBeforeTheHandlerIsInstalledIsAPlainKeystroke) {
     // Pressed before the program starts, the break reaches the BIOS's own
     // handler; only its 0/0 keystroke remains, and that ends the run.
-    const uint8_t code = test::Run(kNoon, [](uint64_t) {}, [] { host::PressCtrlBreak(); });
+    const uint8_t code = test::Run(
+        kNoon, [](uint64_t) {}, [] { host::PressCtrlBreak(); });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(host::Pc().retraces, 1u);
     ExpectExitLine(0x07);
@@ -181,7 +182,7 @@ TEST(Intro, StartingModeDecidesWhetherTextModeIsSetFirst) {
         uint8_t mode;
         bool passes_through_text;
     };
-    const Case kCases[] = {{0, false}, {1, false}, {2, false}, {3, false}, {7, false},
+    const Case kCases[] = {{0, false}, {1, false}, {2, false},   {3, false},   {7, false},
                            {4, true},  {6, true},  {0x0D, true}, {0x12, true}, {0x13, true}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << "mode " << int(c.mode));
@@ -206,17 +207,19 @@ TEST(Intro, StartAttributeIsTakenWithoutBlinkWhereverTheCursorIs) {
         uint8_t row, column, attribute, expected;
     };
     const Case kCases[] = {
-        {0, 0, 0x9E, 0x1E},   // blinking yellow on blue
+        {0, 0, 0x9E, 0x1E},    // blinking yellow on blue
         {12, 40, 0x2F, 0x2F},  // white on green, cursor mid-screen
         {24, 79, 0xF0, 0x70},  // blinking black on grey at the last cell
         {5, 3, 0x00, 0x00},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << "attribute " << int(c.attribute));
-        const uint8_t code = test::Run(kNoon, [](uint64_t) { host::PushKeystroke('a', 0x1E); }, [c] {
-            SetCursor(c.row, c.column);
-            SetStartAttribute(c.attribute);
-        });
+        const uint8_t code = test::Run(
+            kNoon, [](uint64_t) { host::PushKeystroke('a', 0x1E); },
+            [c] {
+                SetCursor(c.row, c.column);
+                SetStartAttribute(c.attribute);
+            });
         EXPECT_EQ(code, 0);
         ExpectExitLine(c.expected);
     }

@@ -18,8 +18,7 @@ bool IsBlank(int c) {
 // How many of the 64 pixels differ between two glyphs.
 int PixelDistance(int a, int b) {
     int distance = 0;
-    for (int row = 0; row < 8; ++row)
-        distance += __builtin_popcount(Glyph(a)[row] ^ Glyph(b)[row]);
+    for (int row = 0; row < 8; ++row) distance += __builtin_popcount(Glyph(a)[row] ^ Glyph(b)[row]);
     return distance;
 }
 
@@ -34,8 +33,7 @@ TEST(RomFont, EveryPrintableCharacterHasInk) {
 
 TEST(RomFont, PrintableGlyphsLeaveRightmostColumnClear) {
     for (int c = 32; c <= 126; ++c)
-        for (int row = 0; row < 8; ++row)
-            EXPECT_EQ(Glyph(c)[row] & 0x01, 0) << "char " << c << " row " << row;
+        for (int row = 0; row < 8; ++row) EXPECT_EQ(Glyph(c)[row] & 0x01, 0) << "char " << c << " row " << row;
 }
 
 TEST(RomFont, NoTwoPrintableGlyphsAreNearlyAlike) {
@@ -45,11 +43,9 @@ TEST(RomFont, NoTwoPrintableGlyphsAreNearlyAlike) {
 }
 
 TEST(RomFont, LookalikesDifferClearly) {
-    const char* pairs[] = {"O0", "Il", "I1", "l1", "I|", "l|", "1|", "!|", "S5", "B8",
-                           "Z2", "D0", "G6", "oc", "gq", "gy", "()", "<(", ">)", "',",
-                           "`'", "-_", "uv", "nh", "UV"};
-    for (const char* pair : pairs)
-        EXPECT_GE(PixelDistance(pair[0], pair[1]), 4) << pair;
+    const char* pairs[] = {"O0", "Il", "I1", "l1", "I|", "l|", "1|", "!|", "S5", "B8", "Z2", "D0", "G6",
+                           "oc", "gq", "gy", "()", "<(", ">)", "',", "`'", "-_", "uv", "nh", "UV"};
+    for (const char* pair : pairs) EXPECT_GE(PixelDistance(pair[0], pair[1]), 4) << pair;
 }
 
 TEST(RomFont, CapitalsAndDigitsSitOnTheCapHeight) {

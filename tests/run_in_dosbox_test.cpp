@@ -61,8 +61,10 @@ public:
         std::ifstream config(dir_ + "/started.conf");
         std::string line, current;
         while (std::getline(config, line)) {
-            if (!line.empty() && line[0] == '[') current = line;
-            else if (current == "[" + section + "]" && line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+            if (!line.empty() && line[0] == '[')
+                current = line;
+            else if (current == "[" + section + "]" && line.rfind(key + "=", 0) == 0)
+                return line.substr(key.size() + 1);
         }
         return "";
     }

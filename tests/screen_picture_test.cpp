@@ -28,7 +28,8 @@ TEST(ScreenPicture, ScalingIsNearestNeighbourAtEveryScale) {
                 for (int x = 0; x < scaled.width; ++x) {
                     const int from_x = int(int64_t(x) * width / scaled.width);
                     const int from_y = int(int64_t(y) * 200 / scaled.height);
-                    wrong += scaled.pixels[size_t(y) * scaled.width + x] != source.pixels[size_t(from_y) * width + from_x];
+                    wrong +=
+                        scaled.pixels[size_t(y) * scaled.width + x] != source.pixels[size_t(from_y) * width + from_x];
                 }
             EXPECT_EQ(wrong, 0);
         }

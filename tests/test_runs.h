@@ -52,8 +52,10 @@ inline std::vector<Stores> RecordStores(ClockTime clock, uint64_t frames) {
     host::Pc().on_store = [&recorded](uint16_t offset, uint8_t value) { recorded.back().push_back({offset, value}); };
     host::Pc().on_event = [&recorded, frames](host::Event event) {
         if (event != host::Event::kRetrace) return;
-        if (host::Pc().retraces == frames) host::PushKeystroke(0x1B, 0x01);
-        else recorded.emplace_back();
+        if (host::Pc().retraces == frames)
+            host::PushKeystroke(0x1B, 0x01);
+        else
+            recorded.emplace_back();
     };
     host::RunProgram();
     recorded.insert(recorded.begin(), Stores{});  // frame numbers from 1

@@ -96,8 +96,8 @@ TEST(VideoCapture, LosslessFramesAreTheStillsAndTheEndScreenFollowsTheKey) {
     const int kFrames[] = {1, 21, 40, 41, 180};
     std::string select = "select=";
     for (int k : kFrames) select += std::string(select.size() > 7 ? "+" : "") + "eq(n\\," + std::to_string(k - 1) + ")";
-    const test::Outcome decoded = test::Run(
-        {"ffmpeg", "-v", "error", "-i", out, "-vf", select, "-vsync", "0", "-f", "rawvideo", "-pix_fmt", "rgb24", "pipe:1"});
+    const test::Outcome decoded = test::Run({"ffmpeg", "-v", "error", "-i", out, "-vf", select, "-vsync", "0", "-f",
+                                             "rawvideo", "-pix_fmt", "rgb24", "pipe:1"});
     ASSERT_EQ(decoded.code, 0) << decoded.err;
     const size_t frame_bytes = 320 * 240 * 3;
     ASSERT_EQ(decoded.out.size(), frame_bytes * (sizeof kFrames / sizeof kFrames[0]));

@@ -40,13 +40,13 @@ const char kUsage[] =
     "Regenerate the committed table from the repository root with\n"
     "  make_emblem effects/emblem_bitmap.cpp\n";
 
-constexpr int kSize = 64;             // cells per side of the picture
-constexpr int kMargin = 2;            // blank cells around the square
+constexpr int kSize = 64;                   // cells per side of the picture
+constexpr int kMargin = 2;                  // blank cells around the square
 constexpr int kArea = kSize - 2 * kMargin;  // 60: the square the letters fill
-constexpr int kStroke = 10;           // stroke width in cells
-constexpr int kOutline = 2;           // value of a stroke's edge cells
-constexpr int kCrest = 6;             // value of a stroke's top
-constexpr int kRecess = 1;            // value of a flat recessed area
+constexpr int kStroke = 10;                 // stroke width in cells
+constexpr int kOutline = 2;                 // value of a stroke's edge cells
+constexpr int kCrest = 6;                   // value of a stroke's top
+constexpr int kRecess = 1;                  // value of a flat recessed area
 
 // A point in square coordinates: x = column - 2, y = row - 2; cell (x, y)
 // covers [x, x+1) x [y, y+1).
@@ -70,10 +70,8 @@ std::vector<Polygon> StrokeOutline() {
     constexpr double kZRight = 28;
     shapes.push_back(Box(0, 0, kZRight, kStroke));
     shapes.push_back(Box(0, kArea - kStroke, kZRight, kArea));
-    shapes.push_back({{kZRight - kStroke, kStroke},
-                      {kZRight, kStroke},
-                      {kStroke, kArea - kStroke},
-                      {0, kArea - kStroke}});
+    shapes.push_back(
+        {{kZRight - kStroke, kStroke}, {kZRight, kStroke}, {kStroke, kArea - kStroke}, {0, kArea - kStroke}});
 
     // Y: two arms 10 wide along the rows, each moving in one column every two
     // rows, meet over a stem 10 wide in the middle of columns 30..59.
@@ -81,14 +79,8 @@ std::vector<Polygon> StrokeOutline() {
     constexpr double kMid = 45;
     constexpr double kYBottom = 29;
     constexpr double kFork = 2 * (kMid - kStroke / 2 - kLeft);  // 20: arms reach the stem
-    shapes.push_back({{kLeft, 0},
-                      {kLeft + kStroke, 0},
-                      {kMid + kStroke / 2, kFork},
-                      {kMid - kStroke / 2, kFork}});
-    shapes.push_back({{kArea - kStroke, 0},
-                      {kArea, 0},
-                      {kMid + kStroke / 2, kFork},
-                      {kMid - kStroke / 2, kFork}});
+    shapes.push_back({{kLeft, 0}, {kLeft + kStroke, 0}, {kMid + kStroke / 2, kFork}, {kMid - kStroke / 2, kFork}});
+    shapes.push_back({{kArea - kStroke, 0}, {kArea, 0}, {kMid + kStroke / 2, kFork}, {kMid - kStroke / 2, kFork}});
     shapes.push_back(Box(kMid - kStroke / 2, kFork - 1, kMid + kStroke / 2, kYBottom));
 
     // K: a stem on the left and two 45-degree arms, 10 wide along the rows,
@@ -212,12 +204,15 @@ std::string Source(const Picture& picture) {
            "//   build/make_emblem effects/emblem_bitmap.cpp\n"
            "#include \"effects/effects.h\"\n"
            "\n"
+           "// One row of cells a line.\n"
+           "// clang-format off\n"
            "const uint8_t EmblemBitmap[64 * 64] = {\n";
     for (int i = 0; i < kSize; ++i) {
         out << "    ";
         for (int j = 0; j < kSize; ++j) out << picture[i * kSize + j] << (j + 1 < kSize ? "," : ",\n");
     }
-    out << "};\n";
+    out << "};\n"
+           "// clang-format on\n";
     return out.str();
 }
 

@@ -93,10 +93,10 @@ bool EndsWith(const std::string& text, const char* tail) {
 
 struct Options {
     host::RunScript script;
-    long frame = 0;    // a still's frame; 0 when not given
-    long scale = 0;    // 0 when not given
+    long frame = 0;  // a still's frame; 0 when not given
+    long scale = 0;  // 0 when not given
     std::string still, video, gif;
-    long frames = 0;   // a recording's length; 0 when not given
+    long frames = 0;  // a recording's length; 0 when not given
 };
 
 enum class Parsed { kRun, kHelp, kVersion, kUsageError };
@@ -314,21 +314,17 @@ int main(int argc, char** argv) {
     Options options;
     std::string message;
     switch (ParseArguments(argc, argv, &options, &message)) {
-    case Parsed::kHelp:
-        std::fputs(kUsage, stdout);
-        return FinishOutput(0);
-    case Parsed::kVersion:
-        std::fputs("zyk-capture " ZYK_VERSION "\n", stdout);
-        return FinishOutput(0);
-    case Parsed::kUsageError:
-        std::fprintf(stderr, "zyk-capture: %s\n%s", message.c_str(), kUsage);
-        return 2;
-    case Parsed::kRun:
-        break;
+    case Parsed::kHelp: std::fputs(kUsage, stdout); return FinishOutput(0);
+    case Parsed::kVersion: std::fputs("zyk-capture " ZYK_VERSION "\n", stdout); return FinishOutput(0);
+    case Parsed::kUsageError: std::fprintf(stderr, "zyk-capture: %s\n%s", message.c_str(), kUsage); return 2;
+    case Parsed::kRun: break;
     }
     int code;
-    if (!options.video.empty()) code = CaptureVideo(options);
-    else if (!options.gif.empty()) code = CaptureGif(options);
-    else code = CaptureStill(options);
+    if (!options.video.empty())
+        code = CaptureVideo(options);
+    else if (!options.gif.empty())
+        code = CaptureGif(options);
+    else
+        code = CaptureStill(options);
     return FinishOutput(code);
 }

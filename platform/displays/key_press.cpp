@@ -19,11 +19,11 @@ struct ExtendedKeyEntry {
 };
 
 constexpr ExtendedKeyEntry kExtendedKeys[] = {
-    {0x52, PcKey::kUp},     {0x51, PcKey::kDown},   {0x50, PcKey::kLeft},     {0x4F, PcKey::kRight},
-    {0x4A, PcKey::kHome},   {0x4D, PcKey::kEnd},    {0x4B, PcKey::kPageUp},   {0x4E, PcKey::kPageDown},
-    {0x49, PcKey::kInsert}, {0x4C, PcKey::kDelete}, {0x3A, PcKey::kF1},       {0x3B, PcKey::kF2},
-    {0x3C, PcKey::kF3},     {0x3D, PcKey::kF4},     {kUsageF5, PcKey::kF5},   {0x3F, PcKey::kF6},
-    {0x40, PcKey::kF7},     {0x41, PcKey::kF8},     {0x42, PcKey::kF9},       {0x43, PcKey::kF10},
+    {0x52, PcKey::kUp},     {0x51, PcKey::kDown},   {0x50, PcKey::kLeft},   {0x4F, PcKey::kRight},
+    {0x4A, PcKey::kHome},   {0x4D, PcKey::kEnd},    {0x4B, PcKey::kPageUp}, {0x4E, PcKey::kPageDown},
+    {0x49, PcKey::kInsert}, {0x4C, PcKey::kDelete}, {0x3A, PcKey::kF1},     {0x3B, PcKey::kF2},
+    {0x3C, PcKey::kF3},     {0x3D, PcKey::kF4},     {kUsageF5, PcKey::kF5}, {0x3F, PcKey::kF6},
+    {0x40, PcKey::kF7},     {0x41, PcKey::kF8},     {0x42, PcKey::kF9},     {0x43, PcKey::kF10},
     {0x44, PcKey::kF11},    {0x45, PcKey::kF12},
 };
 
@@ -67,10 +67,29 @@ struct CharacterKey {
 };
 
 constexpr CharacterKey kCharacterKeys[] = {
-    {0x1E, '1'}, {0x1F, '2'},  {0x20, '3'}, {0x21, '4'},  {0x22, '5'}, {0x23, '6'}, {0x24, '7'},
-    {0x25, '8'}, {0x26, '9'},  {0x27, '0'}, {0x2D, '-'},  {0x2E, '='}, {0x2F, '['}, {0x30, ']'},
-    {0x31, '\\'}, {0x32, '\\'}, {0x33, ';'}, {0x34, '\''}, {0x35, '`'}, {0x36, ','}, {0x37, '.'},
-    {0x38, '/'}, {kUsageIsoBackslash, '\\'},
+    {0x1E, '1'},
+    {0x1F, '2'},
+    {0x20, '3'},
+    {0x21, '4'},
+    {0x22, '5'},
+    {0x23, '6'},
+    {0x24, '7'},
+    {0x25, '8'},
+    {0x26, '9'},
+    {0x27, '0'},
+    {0x2D, '-'},
+    {0x2E, '='},
+    {0x2F, '['},
+    {0x30, ']'},
+    {0x31, '\\'},
+    {0x32, '\\'},
+    {0x33, ';'},
+    {0x34, '\''},
+    {0x35, '`'},
+    {0x36, ','},
+    {0x37, '.'},
+    {0x38, '/'},
+    {kUsageIsoBackslash, '\\'},
 };
 
 // Keys of Japanese and Brazilian keyboards that the US layout gives no
@@ -169,22 +188,18 @@ KeyAction ActionForKeyPress(uint16_t usage, KeyState state, Keystroke* keystroke
 
     switch (usage) {
     case kUsageEnter:
-    case kUsageKeypadEnter:
-        return Queue({uint8_t(ctrl ? 0x0A : 0x0D), 0x1C}, keystroke);
-    case kUsageEscape:
-        return alt ? kNothing : QueueCharacter(0x1B, keystroke);
-    case kUsageBackspace:
-        return alt ? kNothing : QueueCharacter(ctrl ? 0x7F : 0x08, keystroke);
+    case kUsageKeypadEnter: return Queue({uint8_t(ctrl ? 0x0A : 0x0D), 0x1C}, keystroke);
+    case kUsageEscape: return alt ? kNothing : QueueCharacter(0x1B, keystroke);
+    case kUsageBackspace: return alt ? kNothing : QueueCharacter(ctrl ? 0x7F : 0x08, keystroke);
     case kUsageTab:
         if (ctrl || alt) return kNothing;
         return shift ? Queue({0, 0x0F}, keystroke) : QueueCharacter(0x09, keystroke);
-    case kUsageSpace:
-        return QueueCharacter(' ', keystroke);
-    default:
-        break;
+    case kUsageSpace: return QueueCharacter(' ', keystroke);
+    default: break;
     }
 
-    if (usage >= kUsageA && usage <= kUsageZ) return CharacterKeyPress(uint8_t('a' + usage - kUsageA), state, keystroke);
+    if (usage >= kUsageA && usage <= kUsageZ)
+        return CharacterKeyPress(uint8_t('a' + usage - kUsageA), state, keystroke);
     for (const CharacterKey& entry : kCharacterKeys) {
         if (entry.usage != usage) continue;
         const KeyAction action = CharacterKeyPress(entry.character, state, keystroke);

@@ -18,8 +18,8 @@ void RetracePacer::Start() {
 
 std::chrono::steady_clock::time_point RetracePacer::DueTime(uint64_t n) const {
     using Seconds = std::chrono::duration<double>;
-    return start_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                        Seconds(double(n - first_) / kRetraceHz));
+    return start_ +
+           std::chrono::duration_cast<std::chrono::steady_clock::duration>(Seconds(double(n - first_) / kRetraceHz));
 }
 
 double RetracePacer::WaitFor(uint64_t n) {

@@ -14,9 +14,8 @@ std::string FormatRunStats(const RunStats& s) {
                   "display %s\nseconds %.6f\nframes %llu\npictures %llu\nskipped %llu\nlate_frames %llu\n"
                   "longest_gap_ms %.3f\npicture_rate %.4f\nbytes %llu\ndrawing %s\nsize %dx%d\n",
                   s.display.c_str(), s.seconds, (unsigned long long)s.frames, (unsigned long long)s.pictures,
-                  (unsigned long long)s.skipped, (unsigned long long)s.late_frames, s.longest_gap_ms,
-                  s.picture_rate, (unsigned long long)s.bytes, s.drawing.empty() ? "-" : s.drawing.c_str(),
-                  s.width, s.height);
+                  (unsigned long long)s.skipped, (unsigned long long)s.late_frames, s.longest_gap_ms, s.picture_rate,
+                  (unsigned long long)s.bytes, s.drawing.empty() ? "-" : s.drawing.c_str(), s.width, s.height);
     return text;
 }
 
@@ -26,7 +25,8 @@ void WriteRunStats(const RunStats& stats) {
     // The run's exit code is the program's; a record that could not be
     // written is only worth a word on stderr.
     std::string error;
-    if (!WriteWholeFile(path, FormatRunStats(stats), &error)) std::fprintf(stderr, "zyk: ZYK_STATS: %s\n", error.c_str());
+    if (!WriteWholeFile(path, FormatRunStats(stats), &error))
+        std::fprintf(stderr, "zyk: ZYK_STATS: %s\n", error.c_str());
 }
 
 void PictureTiming::Presented(bool late) {

@@ -53,7 +53,9 @@ int main(int argc, char** argv) {
     std::string why_not_window, why_not_terminal;
     if (!terminal && host::RunInWindow(&code, &why_not_window)) return code;
     if (host::RunInTerminal(&code, &why_not_terminal)) return code;
-    if (terminal) std::fprintf(stderr, "zyk: %s\n", why_not_terminal.c_str());
-    else std::fprintf(stderr, "zyk: no display: %s; %s\n", why_not_window.c_str(), why_not_terminal.c_str());
+    if (terminal)
+        std::fprintf(stderr, "zyk: %s\n", why_not_terminal.c_str());
+    else
+        std::fprintf(stderr, "zyk: no display: %s; %s\n", why_not_window.c_str(), why_not_terminal.c_str());
     return 1;
 }

@@ -61,10 +61,8 @@ void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 void WaitForRetrace() {
-    while (InByte(0x3DA) & 0x08) {
-    }
-    while (!(InByte(0x3DA) & 0x08)) {
-    }
+    while (InByte(0x3DA) & 0x08) {}
+    while (!(InByte(0x3DA) & 0x08)) {}
 }
 
 // ---- Frame buffer and ROM font ---------------------------------------------
@@ -136,7 +134,6 @@ void EndProcess(uint8_t code) { ExitProcess(code); }
 extern "C" void OnBreakKey();  // start.S
 
 FarAddress BreakKeyHandler() { return FarAddress{uint16_t(uintptr_t(&OnBreakKey)), CodeSegment()}; }
-
 
 // ---- The dot lattice ---------------------------------------------------------------
 

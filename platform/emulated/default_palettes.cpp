@@ -42,9 +42,8 @@ void LoadGraphicsPalette(uint8_t dac[256][3]) {
     for (int k = 0; k < 16; ++k) Set(dac, 16 + k, kGreys[k], kGreys[k], kGreys[k]);
     // Three brightnesses, each in three saturations.
     static const uint8_t kWheels[9][5] = {
-        {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
-        {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
-        {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
+        {0, 16, 31, 47, 63},  {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63}, {0, 7, 14, 21, 28},   {14, 17, 21, 24, 28},
+        {20, 22, 24, 26, 28}, {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
     };
     for (int w = 0; w < 9; ++w) HueWheel(dac, 32 + 24 * w, kWheels[w]);
     for (int index = 248; index < 256; ++index) Set(dac, index, 0, 0, 0);

@@ -85,9 +85,8 @@ void PowerOn(ClockTime time_of_day) {
     ClearTextScreen();
     LoadTextPalette(machine.dac);
     for (FarAddress& vector : machine.vectors) vector = kBiosIret;
-    machine.clock_start =
-        ((uint32_t(time_of_day.hour) * 60 + time_of_day.minute) * 60 + time_of_day.second) * 100 +
-        time_of_day.hundredths;
+    machine.clock_start = ((uint32_t(time_of_day.hour) * 60 + time_of_day.minute) * 60 + time_of_day.second) * 100 +
+                          time_of_day.hundredths;
 }
 
 uint8_t RunProgram() {
@@ -133,8 +132,7 @@ void OutPort(uint16_t port, uint8_t value) {
             ++machine.dac_write_index;
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -246,8 +244,10 @@ uint16_t ReadKeystroke() {
 void WriteConsoleLine(const uint8_t* text) {
     for (uint8_t k = 1; k <= text[0]; ++k) {
         WriteCharacter(text[k], ConsoleAttribute);
-        if (machine.cursor_column + 1 < host::kTextColumns) host::PlaceCursor(machine.cursor_row, uint8_t(machine.cursor_column + 1));
-        else host::NewLine();
+        if (machine.cursor_column + 1 < host::kTextColumns)
+            host::PlaceCursor(machine.cursor_row, uint8_t(machine.cursor_column + 1));
+        else
+            host::NewLine();
     }
     host::NewLine();
     host::Tell(host::Event::kConsoleLine);

@@ -17,12 +17,12 @@ namespace host {
 // The VGA's refresh rate in mode 13h (and 80x25 text): 25.175 MHz / (800 x 449).
 constexpr double kRetraceHz = 70.086;
 
-constexpr int kPlaneBytes = 65536;   // the A000h window; mode 13h shows the first 64,000
+constexpr int kPlaneBytes = 65536;  // the A000h window; mode 13h shows the first 64,000
 constexpr int kScreenWidth = 320;
 constexpr int kScreenHeight = 200;
 constexpr int kTextColumns = 80;
 constexpr int kTextRows = 25;
-constexpr int kKeyQueueSize = 15;    // the BIOS buffer holds 15 keystrokes
+constexpr int kKeyQueueSize = 15;  // the BIOS buffer holds 15 keystrokes
 
 // Where the vectors point when the machine starts: a BIOS IRET, and the
 // program's own break handler.
@@ -44,23 +44,23 @@ enum class Event {
 
 struct Machine {
     uint8_t mode = 3;
-    uint8_t plane[kPlaneBytes] = {};              // A000:0000
+    uint8_t plane[kPlaneBytes] = {};                  // A000:0000
     uint8_t text[kTextColumns * kTextRows * 2] = {};  // B800:0000, character then attribute
-    uint8_t cursor_row = 0, cursor_column = 0;    // the BIOS's record for page 0
-    uint16_t hardware_cursor = 0;                 // CRTC cursor location, row * 80 + column
+    uint8_t cursor_row = 0, cursor_column = 0;        // the BIOS's record for page 0
+    uint16_t hardware_cursor = 0;                     // CRTC cursor location, row * 80 + column
     uint8_t dac[256][3] = {};
     uint8_t dac_write_index = 0, dac_read_index = 0;
     uint8_t dac_write_step = 0, dac_read_step = 0;
-    uint64_t retraces = 0;                        // vertical retraces since power-on
+    uint64_t retraces = 0;  // vertical retraces since power-on
     Keystroke queue[kKeyQueueSize] = {};
     int queue_head = 0, queue_count = 0;
-    uint32_t clock_start = 0;                     // centiseconds since midnight at power-on
+    uint32_t clock_start = 0;  // centiseconds since midnight at power-on
     FarAddress vectors[256] = {};
     bool ended = false;
     uint8_t exit_code = 0;
-    const uint8_t* font = nullptr;                // 128 glyphs of 8 bytes
+    const uint8_t* font = nullptr;  // 128 glyphs of 8 bytes
     uint64_t framebuffer_stores = 0;
-    std::string graphics_echo;                    // characters the BIOS drew since a graphics mode set
+    std::string graphics_echo;  // characters the BIOS drew since a graphics mode set
 
     std::function<void(Event)> on_event;
     std::function<void(uint16_t offset, uint8_t value)> on_store;

@@ -36,7 +36,9 @@ std::string Config(const std::string& drive, int cycles) {
            "scaler=none\n"
            "[cpu]\n"
            "core=normal\n"
-           "cycles=fixed " + std::to_string(cycles) + "\n"
+           "cycles=fixed " +
+           std::to_string(cycles) +
+           "\n"
            "[mixer]\n"
            "nosound=true\n"
            "[speaker]\n"
@@ -62,7 +64,9 @@ std::string Config(const std::string& drive, int cycles) {
            "[dos]\n"
            "keyboardlayout=none\n"
            "[autoexec]\n"
-           "mount c \"" + drive + "\"\n"
+           "mount c \"" +
+           drive +
+           "\"\n"
            "c:\n"
            "call RUN.BAT\n"
            "exit\n";
@@ -164,8 +168,11 @@ Dump Session::ReadDump() const {
         const char* name;
         Bytes* bytes;
         size_t size;
-    } files[] = {{"SCREEN.BIN", &dump.screen, 4000}, {"PLANE.BIN", &dump.plane, 64000}, {"DAC.BIN", &dump.dac, 768},
-                 {"FONT.BIN", &dump.font, 1024},     {"BIOS.BIN", &dump.bios, 256}};
+    } files[] = {{"SCREEN.BIN", &dump.screen, 4000},
+                 {"PLANE.BIN", &dump.plane, 64000},
+                 {"DAC.BIN", &dump.dac, 768},
+                 {"FONT.BIN", &dump.font, 1024},
+                 {"BIOS.BIN", &dump.bios, 256}};
     auto read = [&](const char* name, Bytes* bytes, size_t size) {
         *bytes = File(name);
         if (bytes->size() != size)

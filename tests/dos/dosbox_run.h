@@ -22,7 +22,7 @@ struct Dump {
     Bytes bios;    // 0040:0000, 256 bytes
     uint8_t mode = 0, columns = 0;
     uint8_t cursor_row = 0, cursor_column = 0;  // the BIOS's record for page 0
-    uint16_t hardware_cursor = 0;                 // CRTC registers 0Eh/0Fh
+    uint16_t hardware_cursor = 0;               // CRTC registers 0Eh/0Fh
     uint8_t keys_queued = 0;
     bool key_waiting = false;
     // The files that were missing or of the wrong size, one line each.

@@ -70,9 +70,9 @@ std::vector<std::string> StartLines(uint8_t attribute, uint8_t mode) {
 }
 
 // A session's DOSBox must have run to its end, and the intro with it.
-#define ASSERT_RAN(session)                                              \
-    do {                                                                 \
-        ASSERT_EQ((session).error(), "");                                \
+#define ASSERT_RAN(session)                                                                                        \
+    do {                                                                                                           \
+        ASSERT_EQ((session).error(), "");                                                                          \
         ASSERT_TRUE((session).Has("CODE.TXT")) << "the batch did not get past ZYK.COM; log:\n" << (session).Log(); \
     } while (0)
 
@@ -172,14 +172,15 @@ TEST_P(TypedAhead, EndsWithCodeZeroAndTheExitLineInTheStartingAttribute) {
     EXPECT_EQ(DacDifferences(pc.dac, dump.dac, 151, 255), "") << "entries the text mode set leaves";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Dos, TypedAhead,
-    testing::Values(TypedAheadCase{"DosBoxAttribute", 0, 0, false, 0x07},
-                    TypedAheadCase{"ColouredAttribute", 0x1E, 0, false, 0x1E},
-                    TypedAheadCase{"BlinkingAttributeLosesTheBlink", 0x9E, 0, false, 0x1E},
-                    TypedAheadCase{"StartedInMode13hTakesLightGrey", 0x1E, 0x13, false, 0x07},
-                    TypedAheadCase{"OutputRedirected", 0x4F, 0, true, 0x4F}),
-    [](const testing::TestParamInfo<TypedAheadCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Dos, TypedAhead,
+                         testing::Values(TypedAheadCase{"DosBoxAttribute", 0, 0, false, 0x07},
+                                         TypedAheadCase{"ColouredAttribute", 0x1E, 0, false, 0x1E},
+                                         TypedAheadCase{"BlinkingAttributeLosesTheBlink", 0x9E, 0, false, 0x1E},
+                                         TypedAheadCase{"StartedInMode13hTakesLightGrey", 0x1E, 0x13, false, 0x07},
+                                         TypedAheadCase{"OutputRedirected", 0x4F, 0, true, 0x4F}),
+                         [](const testing::TestParamInfo<TypedAheadCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- Ctrl+Break in the frame loop ---------------------------------------------------
 

@@ -29,9 +29,9 @@ struct TintClocks {
 TintClocks ClocksForTint(const Bytes& dac);
 
 struct HostMatch {
-    int message = -1;     // -1: no message and frame give DOSBox's plane
-    int matches = 0;      // how many messages fit (exactly one should)
-    uint64_t frame = 0;   // frames drawn before the break
+    int message = -1;    // -1: no message and frame give DOSBox's plane
+    int matches = 0;     // how many messages fit (exactly one should)
+    uint64_t frame = 0;  // frames drawn before the break
     ClockTime clock = {};
 };
 

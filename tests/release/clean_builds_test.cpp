@@ -17,13 +17,12 @@ using release::Quote;
 // zip's bytes. `prefix` comes before each command (environment, umask, user).
 std::string BuildRelease(const std::string& folder, const std::string& prefix, std::string* log) {
     const std::string zip_name = std::string(ZYK_RELEASE_ZIP).substr(std::string(ZYK_RELEASE_ZIP).rfind('/'));
-    const std::string configure = Quote(ZYK_CMAKE) + " -S " + Quote(ZYK_SOURCE_DIR) + " -B " + Quote(folder) +
-                                  " -G " + Quote(ZYK_GENERATOR) + " -DBUILD_TESTING=OFF -DZYK_SOURCE_URL=" +
-                                  Quote(ZYK_SOURCE_URL_TEXT);
+    const std::string configure = Quote(ZYK_CMAKE) + " -S " + Quote(ZYK_SOURCE_DIR) + " -B " + Quote(folder) + " -G " +
+                                  Quote(ZYK_GENERATOR) +
+                                  " -DBUILD_TESTING=OFF -DZYK_SOURCE_URL=" + Quote(ZYK_SOURCE_URL_TEXT);
     const std::string build = Quote(ZYK_CMAKE) + " --build " + Quote(folder) + " --target release";
-    const test::Outcome outcome =
-        test::RunShell(prefix + " sh -c " + Quote(configure + " >/dev/null && " + build + " >/dev/null"),
-                         release::Patiently());
+    const test::Outcome outcome = test::RunShell(
+        prefix + " sh -c " + Quote(configure + " >/dev/null && " + build + " >/dev/null"), release::Patiently());
     *log += outcome.out + outcome.err;
     if (outcome.code != 0) return "";
     return release::ReadBytes(folder + "/release" + zip_name);
@@ -34,7 +33,8 @@ TEST(CleanBuilds, MakeTheSameZip) {
     char second_template[] = "/tmp/zyk-release-XXXXXX";
     const std::string second_folder = mkdtemp(second_template);
     std::string prefix = "env TZ=KIR-14 sh -c 'umask 077; exec \"$@\"' umask";
-    if (geteuid() == 0 && test::RunShell("command -v setpriv").code == 0 && chown(second_folder.c_str(), 65534, 65534) == 0)
+    if (geteuid() == 0 && test::RunShell("command -v setpriv").code == 0 &&
+        chown(second_folder.c_str(), 65534, 65534) == 0)
         prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/tmp " + prefix;
 
     std::string log;

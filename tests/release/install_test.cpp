@@ -36,8 +36,8 @@ class Install : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         prefix_ = new std::string(test::TempDir() + "/prefix");
-        const test::Outcome outcome = test::RunShell(Quote(ZYK_CMAKE) + " --install " + Quote(ZYK_BUILD_DIR) +
-                                                       " --prefix " + Quote(*prefix_));
+        const test::Outcome outcome =
+            test::RunShell(Quote(ZYK_CMAKE) + " --install " + Quote(ZYK_BUILD_DIR) + " --prefix " + Quote(*prefix_));
         install_ = new test::Outcome(outcome);
     }
     static void TearDownTestSuite() {
@@ -57,7 +57,8 @@ test::Outcome* Install::install_;
 
 TEST_F(Install, PutsEveryFileInItsPlace) {
     for (const char* file : kInstalledFiles) EXPECT_TRUE(release::IsRegularFile(Path(file))) << file;
-    for (const char* program : {"bin/zyk", "bin/zyk-capture"}) EXPECT_EQ(access(Path(program).c_str(), X_OK), 0) << program;
+    for (const char* program : {"bin/zyk", "bin/zyk-capture"})
+        EXPECT_EQ(access(Path(program).c_str(), X_OK), 0) << program;
     EXPECT_TRUE(release::ReadBytes(Path("share/zyk/ZYK.COM")) == release::ReadBytes(ZYK_DOS_COM));
 }
 
@@ -137,8 +138,8 @@ bool ReadRgbaPng(const std::string& path, Picture* picture) {
 TEST_F(Install, IconsArePngsOfTheirSizes) {
     for (int size : {32, 64, 128, 256}) {
         SCOPED_TRACE(size);
-        const std::string file = Path("share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
-                                      "/apps/zyk.png");
+        const std::string file =
+            Path("share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/zyk.png");
         EXPECT_EQ(release::ReadBytes(file).compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
         Picture picture;
         ASSERT_TRUE(ReadRgbaPng(file, &picture));

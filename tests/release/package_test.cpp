@@ -21,8 +21,9 @@ protected:
         const std::string architecture = test::RunShell("dpkg --print-architecture").out;
         package_ = new std::string(*folder_ + "/zyk_" + ZYK_VERSION_TEXT + "_" +
                                    architecture.substr(0, architecture.find('\n')) + ".deb");
-        cpack_ = new test::Outcome(test::RunShell("cd " + Quote(ZYK_BUILD_DIR) + " && " + Quote(ZYK_CPACK) +
-                                                    " -G DEB -B " + Quote(*folder_), release::Patiently()));
+        cpack_ = new test::Outcome(
+            test::RunShell("cd " + Quote(ZYK_BUILD_DIR) + " && " + Quote(ZYK_CPACK) + " -G DEB -B " + Quote(*folder_),
+                           release::Patiently()));
     }
     static void TearDownTestSuite() {
         test::RunShell("rm -rf " + Quote(*folder_));
@@ -73,13 +74,12 @@ TEST_F(DebianPackage, DependsOnTheLibrariesTheProgramsUse) {
 
 TEST_F(DebianPackage, HoldsTheInstalledFiles) {
     const std::string listing = test::RunShell("dpkg-deb -c " + Quote(*package_)).out;
-    for (const char* path : {"./usr/games/zyk", "./usr/games/zyk-capture", "./usr/share/zyk/ZYK.COM",
-                             "./usr/share/man/man6/zyk.6.gz", "./usr/share/man/man1/zyk-capture.1.gz",
-                             "./usr/share/applications/zyk.desktop", "./usr/share/icons/hicolor/32x32/apps/zyk.png",
-                             "./usr/share/icons/hicolor/64x64/apps/zyk.png",
-                             "./usr/share/icons/hicolor/128x128/apps/zyk.png",
-                             "./usr/share/icons/hicolor/256x256/apps/zyk.png", "./usr/share/doc/zyk/copyright",
-                             "./usr/share/doc/zyk/changelog.gz"})
+    for (const char* path :
+         {"./usr/games/zyk", "./usr/games/zyk-capture", "./usr/share/zyk/ZYK.COM", "./usr/share/man/man6/zyk.6.gz",
+          "./usr/share/man/man1/zyk-capture.1.gz", "./usr/share/applications/zyk.desktop",
+          "./usr/share/icons/hicolor/32x32/apps/zyk.png", "./usr/share/icons/hicolor/64x64/apps/zyk.png",
+          "./usr/share/icons/hicolor/128x128/apps/zyk.png", "./usr/share/icons/hicolor/256x256/apps/zyk.png",
+          "./usr/share/doc/zyk/copyright", "./usr/share/doc/zyk/changelog.gz"})
         EXPECT_NE(listing.find(std::string(path) + "\n"), std::string::npos) << path << " not in\n" << listing;
 }
 

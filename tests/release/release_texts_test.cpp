@@ -36,7 +36,8 @@ Check EveryLineEndsWithCrLf() {
     return [](const std::string& text) -> std::string {
         if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0) return "does not end with CR LF";
         for (size_t k = 0; k < text.size(); ++k) {
-            if (text[k] == '\n' && (k == 0 || text[k - 1] != '\r')) return "a LF without CR at byte " + std::to_string(k);
+            if (text[k] == '\n' && (k == 0 || text[k - 1] != '\r'))
+                return "a LF without CR at byte " + std::to_string(k);
             if (text[k] == '\r' && (k + 1 == text.size() || text[k + 1] != '\n'))
                 return "a CR without LF at byte " + std::to_string(k);
         }
@@ -106,19 +107,35 @@ const Rule kRules[] = {
     {"DizIsPrintableAscii", "FILE_ID.DIZ", [] { return OnlyText(false); }},
     {"DizHasAtMostTenLines", "FILE_ID.DIZ", [] { return AtMostLines(10); }},
     {"DizLinesHaveAtMost45Characters", "FILE_ID.DIZ", [] { return AtMostColumns(45); }},
-    {"DizFirstLineNamesIntroAndVersion", "FILE_ID.DIZ", [] { return FirstLineNames({"ZYK", ZYK_VERSION_TEXT}); }},
-    {"DizSaysWhatItNeeds", "FILE_ID.DIZ", [] { return Mentions({"DOS", "VGA", "386", kRequirement}); }},
+    {"DizFirstLineNamesIntroAndVersion", "FILE_ID.DIZ",
+     [] {
+         return FirstLineNames({"ZYK", ZYK_VERSION_TEXT});
+     }},
+    {"DizSaysWhatItNeeds", "FILE_ID.DIZ",
+     [] {
+         return Mentions({"DOS", "VGA", "386", kRequirement});
+     }},
     {"DizGivesTheRealSize", "FILE_ID.DIZ", [] { return Mentions({ComSize()}); }},
     {"NfoEndsLinesWithCrLf", "ZYK.NFO", EveryLineEndsWithCrLf},
     {"NfoIsAsciiOrCodePage437", "ZYK.NFO", [] { return OnlyText(true); }},
     {"NfoHasAtMost80Columns", "ZYK.NFO", [] { return AtMostColumns(80); }},
-    {"NfoNamesItsVersion", "ZYK.NFO", [] { return Mentions({"ZYK", ZYK_VERSION_TEXT}); }},
-    {"NfoSaysHowToRunIt", "ZYK.NFO", [] { return Mentions({"DOSBox", "dosbox ZYK.COM", "type ZYK", "EXIT"}); }},
+    {"NfoNamesItsVersion", "ZYK.NFO",
+     [] {
+         return Mentions({"ZYK", ZYK_VERSION_TEXT});
+     }},
+    {"NfoSaysHowToRunIt", "ZYK.NFO",
+     [] {
+         return Mentions({"DOSBox", "dosbox ZYK.COM", "type ZYK", "EXIT"});
+     }},
     {"NfoSaysWhatItNeeds", "ZYK.NFO", [] { return Mentions({kRequirement}); }},
-    {"NfoGivesTheKeys", "ZYK.NFO", [] { return Mentions({"any key", "\"made by ZYK\"", "Ctrl+Break"}); }},
-    {"NfoGivesTheExitCodes",
-     "ZYK.NFO",
-     [] { return Mentions({"0 ....", "255 ....", "1 ....", "\"ZYK needs a 386 or better.\""}); }},
+    {"NfoGivesTheKeys", "ZYK.NFO",
+     [] {
+         return Mentions({"any key", "\"made by ZYK\"", "Ctrl+Break"});
+     }},
+    {"NfoGivesTheExitCodes", "ZYK.NFO",
+     [] {
+         return Mentions({"0 ....", "255 ....", "1 ....", "\"ZYK needs a 386 or better.\""});
+     }},
     {"NfoGivesTheRealSize", "ZYK.NFO", [] { return Mentions({ComSize()}); }},
     {"NfoSaysWhereTheSourceLives", "ZYK.NFO", [] { return Mentions({ZYK_SOURCE_URL_TEXT}); }},
 };

@@ -18,9 +18,7 @@ namespace {
 using release::Quote;
 using release::ReadBytes;
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void WriteBytes(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 void SetAccessTime(const std::string& path, time_t seconds) {
     struct timespec times[2] = {{seconds, 0}, {0, UTIME_OMIT}};
@@ -50,9 +48,9 @@ protected:
 
     // A zip as the release target makes it, before normalising.
     void RawZip(const std::string& zip) {
-        const test::Outcome outcome = test::RunShell("cd " + Quote(members_) + " && TZ=UTC " + Quote(ZYK_CMAKE) +
-                                                       " -E tar cf " + Quote(zip) +
-                                                       " --format=zip '--mtime=2026-12-22 01:00:00' A.TXT B.BIN");
+        const test::Outcome outcome =
+            test::RunShell("cd " + Quote(members_) + " && TZ=UTC " + Quote(ZYK_CMAKE) + " -E tar cf " + Quote(zip) +
+                           " --format=zip '--mtime=2026-12-22 01:00:00' A.TXT B.BIN");
         ASSERT_EQ(outcome.code, 0) << outcome.err;
     }
     test::Outcome Normalise(const std::string& input, const std::string& output) {
@@ -125,8 +123,7 @@ mode_t ModeOf(const std::string& path) {
 }
 
 const OutputCase kOutputCases[] = {
-    {"NewFileTakesTheUmasksMode",
-     [](const std::string& folder) { return folder + "/new.zip"; },
+    {"NewFileTakesTheUmasksMode", [](const std::string& folder) { return folder + "/new.zip"; },
      [](const std::string& folder, const std::string& zip) {
          EXPECT_TRUE(ReadBytes(folder + "/new.zip") == zip);
          const mode_t mask = umask(0);
@@ -158,8 +155,7 @@ const OutputCase kOutputCases[] = {
          EXPECT_EQ(Entries(folder), (std::set<std::string>{"link.zip", "real"}));
          EXPECT_EQ(Entries(folder + "/real"), (std::set<std::string>{"target.zip"}));
      }},
-    {"DeviceIsWrittenInPlace",
-     [](const std::string&) { return std::string("/dev/null"); },
+    {"DeviceIsWrittenInPlace", [](const std::string&) { return std::string("/dev/null"); },
      [](const std::string&, const std::string&) { EXPECT_TRUE(S_ISCHR(ModeOf("/dev/null"))); }},
 };
 
@@ -183,9 +179,9 @@ TEST_F(ZipNormalise, FifoIsWrittenInPlace) {
     ASSERT_EQ(Normalise(raw, dir_ + "/expected.zip").code, 0);
     const std::string fifo = dir_ + "/fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const test::Outcome outcome = test::RunShell("cat " + Quote(fifo) + " > " + Quote(dir_ + "/got") + " & " +
-                                                   Quote(ZYK_ZIP_NORMALISE) + " " + Quote(raw) + " " + Quote(fifo) +
-                                                   "; status=$?; wait; exit $status");
+    const test::Outcome outcome =
+        test::RunShell("cat " + Quote(fifo) + " > " + Quote(dir_ + "/got") + " & " + Quote(ZYK_ZIP_NORMALISE) + " " +
+                       Quote(raw) + " " + Quote(fifo) + "; status=$?; wait; exit $status");
     EXPECT_EQ(outcome.code, 0) << outcome.err;
     EXPECT_TRUE(S_ISFIFO(ModeOf(fifo)));
     EXPECT_TRUE(ReadBytes(dir_ + "/got") == ReadBytes(dir_ + "/expected.zip"));

@@ -56,7 +56,7 @@ public:
     // Once it has ended: the wait status, and what it means.
     int status() const { return status_; }
     bool Exited() const;
-    int ExitCode() const;  // -1 unless it exited
+    int ExitCode() const;            // -1 unless it exited
     std::string HowItEnded() const;  // "exit code 3", "signal 9"
 
 private:

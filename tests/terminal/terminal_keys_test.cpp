@@ -50,7 +50,11 @@ const Case kCases[] = {
     {"split in a four-byte character", {"\xf0\x9f", "\x98", "\x80"}, false, {0x0000}},
     {"unfinished character after a pause", {"\xe2\x82"}, true, {0x0000}},
     {"character cut short by ascii", {"\xe2\x82x"}, false, {0x0000, 0x2D78}},
-    {"stray continuation byte is a key", {"\x9b" "A"}, false, {0x0000, 0x1E41}},
+    {"stray continuation byte is a key",
+     {"\x9b"
+      "A"},
+     false,
+     {0x0000, 0x1E41}},
     // Esc by itself.
     {"lone esc after a pause", {"\x1b"}, true, {0x011B}},
     {"lone esc waits for more", {"\x1b"}, false, {}},
@@ -60,8 +64,16 @@ const Case kCases[] = {
     // Alt+key as ESC + character.
     {"alt+x", {"\x1bx"}, false, {0x2D00}},
     {"alt+X", {"\x1bX"}, false, {0x2D00}},
-    {"alt+1", {"\x1b" "1"}, false, {0x7800}},
-    {"alt+0", {"\x1b" "0"}, false, {0x8100}},
+    {"alt+1",
+     {"\x1b"
+      "1"},
+     false,
+     {0x7800}},
+    {"alt+0",
+     {"\x1b"
+      "0"},
+     false,
+     {0x8100}},
     {"alt+punctuation is esc then it", {"\x1b,"}, false, {0x011B, 0x332C}},
     {"esc [ alone after a pause", {"\x1b["}, true, {0x011B, 0x1A5B}},
     {"esc O alone after a pause is alt+O", {"\x1bO"}, true, {0x1800}},

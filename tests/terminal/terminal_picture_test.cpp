@@ -47,7 +47,9 @@ const PlaneCase kPlaneCases[] = {
     {"dot on its odd line", {{1, 1, 5}}, {{5, 63, 0, 0}}, {{0, 0, 0x01, 255, 0, 0}}},
     {"even columns are off the lattice", {{0, 0, 5}, {2, 1, 5}, {318, 199, 5}}, {{5, 63, 0, 0}}, {}},
     {"left column top to bottom", {{1, 2, 1}, {1, 4, 1}, {1, 7, 1}}, {{1, 0, 0, 63}}, {{0, 0, 0x46, 0, 0, 255}}},
-    {"right column top to bottom", {{3, 1, 1}, {3, 2, 1}, {3, 5, 1}, {3, 6, 1}}, {{1, 0, 0, 63}},
+    {"right column top to bottom",
+     {{3, 1, 1}, {3, 2, 1}, {3, 5, 1}, {3, 6, 1}},
+     {{1, 0, 0, 63}},
      {{0, 0, 0xB8, 0, 0, 255}}},
     {"a full cell",
      {{1, 0, 1}, {1, 2, 1}, {1, 4, 1}, {1, 6, 1}, {3, 0, 1}, {3, 2, 1}, {3, 4, 1}, {3, 6, 1}},
@@ -57,15 +59,25 @@ const PlaneCase kPlaneCases[] = {
     {"the emblem's first line", {{89, 10, 3}}, {{3, 32, 32, 32}}, {{22, 1, 0x02, 130, 130, 130}}},
     {"the scroller's last line", {{201, 197, 3}}, {{3, 32, 32, 32}}, {{50, 24, 0x04, 130, 130, 130}}},
     {"a dot with a black colour is still lit", {{1, 0, 9}}, {}, {{0, 0, 0x01, 0, 0, 0}}},
-    {"brightest by luma, not by the sum", {{1, 0, 1}, {3, 0, 2}}, {{1, 0, 0, 63}, {2, 0, 20, 0}},
+    {"brightest by luma, not by the sum",
+     {{1, 0, 1}, {3, 0, 2}},
+     {{1, 0, 0, 63}, {2, 0, 20, 0}},
      {{0, 0, 0x09, 0, 81, 0}}},
-    {"brightest is the last in the cell", {{1, 0, 1}, {3, 6, 2}}, {{1, 10, 10, 10}, {2, 40, 40, 40}},
+    {"brightest is the last in the cell",
+     {{1, 0, 1}, {3, 6, 2}},
+     {{1, 10, 10, 10}, {2, 40, 40, 40}},
      {{0, 0, 0x81, 162, 162, 162}}},
-    {"the brighter of a dot's two lines, below", {{1, 0, 1}, {1, 1, 2}}, {{1, 10, 10, 10}, {2, 40, 40, 40}},
+    {"the brighter of a dot's two lines, below",
+     {{1, 0, 1}, {1, 1, 2}},
+     {{1, 10, 10, 10}, {2, 40, 40, 40}},
      {{0, 0, 0x01, 162, 162, 162}}},
-    {"the brighter of a dot's two lines, above", {{1, 0, 2}, {1, 1, 1}}, {{1, 10, 10, 10}, {2, 40, 40, 40}},
+    {"the brighter of a dot's two lines, above",
+     {{1, 0, 2}, {1, 1, 1}},
+     {{1, 10, 10, 10}, {2, 40, 40, 40}},
      {{0, 0, 0x01, 162, 162, 162}}},
-    {"cells apart keep their own colours", {{1, 0, 1}, {5, 8, 2}}, {{1, 63, 0, 0}, {2, 0, 63, 0}},
+    {"cells apart keep their own colours",
+     {{1, 0, 1}, {5, 8, 2}},
+     {{1, 63, 0, 0}, {2, 0, 63, 0}},
      {{0, 0, 0x01, 255, 0, 0}, {1, 1, 0x01, 0, 255, 0}}},
 };
 
@@ -151,8 +163,8 @@ TEST(Xterm256, CubeAndGreyRamp) {
         int index;
         uint8_t r, g, b;
     };
-    const Entry kEntries[] = {{16, 0, 0, 0},       {17, 0, 0, 95},    {22, 0, 95, 0},   {52, 95, 0, 0},
-                              {67, 95, 135, 175},  {231, 255, 255, 255}, {232, 8, 8, 8}, {255, 238, 238, 238}};
+    const Entry kEntries[] = {{16, 0, 0, 0},      {17, 0, 0, 95},       {22, 0, 95, 0}, {52, 95, 0, 0},
+                              {67, 95, 135, 175}, {231, 255, 255, 255}, {232, 8, 8, 8}, {255, 238, 238, 238}};
     for (const Entry& e : kEntries) {
         uint8_t rgb[3];
         host::Xterm256Colour(uint8_t(e.index), rgb);
@@ -238,27 +250,44 @@ struct StyleCase {
 };
 const char* const kUtf8 = "en_US.UTF-8";
 const StyleCase kStyleCases[] = {
-    {"utf-8 locale, truecolor", {"truecolor", nullptr, "xterm-256color", nullptr, nullptr, kUtf8},
-     ColourDepth::kTrueColour, host::Glyphs::kBraille},
-    {"c.utf8 in lower case", {nullptr, nullptr, "xterm", nullptr, nullptr, "C.utf8"}, ColourDepth::kXterm256,
+    {"utf-8 locale, truecolor",
+     {"truecolor", nullptr, "xterm-256color", nullptr, nullptr, kUtf8},
+     ColourDepth::kTrueColour,
      host::Glyphs::kBraille},
-    {"lang=c", {"truecolor", nullptr, "xterm", nullptr, nullptr, "C"}, ColourDepth::kTrueColour,
-     host::Glyphs::kAscii},
-    {"no locale at all is c", {nullptr, nullptr, "xterm", nullptr, nullptr, nullptr}, ColourDepth::kXterm256,
-     host::Glyphs::kAscii},
-    {"latin-1 locale", {nullptr, nullptr, "xterm", nullptr, nullptr, "de_DE.ISO-8859-1"}, ColourDepth::kXterm256,
-     host::Glyphs::kAscii},
-    {"lc_all before lang", {nullptr, nullptr, "xterm", "C", nullptr, kUtf8}, ColourDepth::kXterm256,
-     host::Glyphs::kAscii},
-    {"lc_ctype before lang", {nullptr, nullptr, "xterm", nullptr, kUtf8, "C"}, ColourDepth::kXterm256,
+    {"c.utf8 in lower case",
+     {nullptr, nullptr, "xterm", nullptr, nullptr, "C.utf8"},
+     ColourDepth::kXterm256,
      host::Glyphs::kBraille},
-    {"an empty lc_all does not count", {nullptr, nullptr, "xterm", "", nullptr, kUtf8}, ColourDepth::kXterm256,
+    {"lang=c", {"truecolor", nullptr, "xterm", nullptr, nullptr, "C"}, ColourDepth::kTrueColour, host::Glyphs::kAscii},
+    {"no locale at all is c",
+     {nullptr, nullptr, "xterm", nullptr, nullptr, nullptr},
+     ColourDepth::kXterm256,
+     host::Glyphs::kAscii},
+    {"latin-1 locale",
+     {nullptr, nullptr, "xterm", nullptr, nullptr, "de_DE.ISO-8859-1"},
+     ColourDepth::kXterm256,
+     host::Glyphs::kAscii},
+    {"lc_all before lang",
+     {nullptr, nullptr, "xterm", "C", nullptr, kUtf8},
+     ColourDepth::kXterm256,
+     host::Glyphs::kAscii},
+    {"lc_ctype before lang",
+     {nullptr, nullptr, "xterm", nullptr, kUtf8, "C"},
+     ColourDepth::kXterm256,
      host::Glyphs::kBraille},
-    {"linux console has no braille", {nullptr, nullptr, "linux", nullptr, nullptr, kUtf8}, ColourDepth::kXterm256,
+    {"an empty lc_all does not count",
+     {nullptr, nullptr, "xterm", "", nullptr, kUtf8},
+     ColourDepth::kXterm256,
+     host::Glyphs::kBraille},
+    {"linux console has no braille",
+     {nullptr, nullptr, "linux", nullptr, nullptr, kUtf8},
+     ColourDepth::kXterm256,
      host::Glyphs::kAscii},
     {"no_color", {"truecolor", "1", "xterm", nullptr, nullptr, kUtf8}, ColourDepth::kNone, host::Glyphs::kBraille},
-    {"an empty no_color does not count", {"truecolor", "", "xterm", nullptr, nullptr, kUtf8},
-     ColourDepth::kTrueColour, host::Glyphs::kBraille},
+    {"an empty no_color does not count",
+     {"truecolor", "", "xterm", nullptr, nullptr, kUtf8},
+     ColourDepth::kTrueColour,
+     host::Glyphs::kBraille},
 };
 
 TEST(TerminalStyle, FromTheEnvironment) {
@@ -287,7 +316,7 @@ TEST(AsciiShade, DarkerForMoreDots) {
 class FakeTerminal {
 public:
     struct Cell {
-        uint32_t code = 'X';            // what a screen not yet cleared shows
+        uint32_t code = 'X';  // what a screen not yet cleared shows
         std::string fg = "junk", bg = "junk";
     };
 
@@ -326,8 +355,10 @@ private:
         size_t j = i + 2;
         std::vector<int> numbers(1, -1);
         while (j < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[j])) || bytes[j] == ';')) {
-            if (bytes[j] == ';') numbers.push_back(-1);
-            else numbers.back() = (numbers.back() < 0 ? 0 : numbers.back() * 10) + (bytes[j] - '0');
+            if (bytes[j] == ';')
+                numbers.push_back(-1);
+            else
+                numbers.back() = (numbers.back() < 0 ? 0 : numbers.back() * 10) + (bytes[j] - '0');
             ++j;
         }
         if (j >= bytes.size()) {
@@ -335,7 +366,9 @@ private:
             return bytes.size();
         }
         const char final_byte = bytes[j];
-        auto number = [&](size_t k, int otherwise) { return k < numbers.size() && numbers[k] >= 0 ? numbers[k] : otherwise; };
+        auto number = [&](size_t k, int otherwise) {
+            return k < numbers.size() && numbers[k] >= 0 ? numbers[k] : otherwise;
+        };
         switch (final_byte) {
         case 'H': {
             const int row = number(0, 1) - 1, column = number(1, 1) - 1;
@@ -358,11 +391,8 @@ private:
             EXPECT_EQ(number(0, 0), 2) << "only a full clear";
             for (Cell& cell : cells_) cell = Cell{' ', "", bg_};
             break;
-        case 'm':
-            Sgr(numbers);
-            break;
-        default:
-            ADD_FAILURE() << "unexpected CSI final " << final_byte;
+        case 'm': Sgr(numbers); break;
+        default: ADD_FAILURE() << "unexpected CSI final " << final_byte;
         }
         return j + 1;
     }
@@ -392,8 +422,10 @@ private:
         Cell& cell = cells_[size_t(row_ * columns_ + column_)];
         cell = Cell{code, code == ' ' ? "" : fg_, bg_};
         written_[size_t(row_ * columns_ + column_)] = true;
-        if (column_ + 1 < columns_) ++column_;
-        else wrap_pending_ = true;
+        if (column_ + 1 < columns_)
+            ++column_;
+        else
+            wrap_pending_ = true;
     }
 
     int columns_, rows_;
@@ -425,9 +457,15 @@ std::vector<BrailleCell> Changed(std::vector<BrailleCell> cells) {
         BrailleCell& cell = cells[k];
         switch (k / 8 % 4) {
         case 0: cell.dots = uint8_t(cell.dots ^ 0x5A); break;
-        case 1: cell.rgb[1] = uint8_t(cell.rgb[1] + 100); if (!cell.dots) cell.dots = 1; break;
+        case 1:
+            cell.rgb[1] = uint8_t(cell.rgb[1] + 100);
+            if (!cell.dots) cell.dots = 1;
+            break;
         case 2: cell = BrailleCell{}; break;
-        case 3: cell.dots = 0xFF; cell.rgb[2] = 200; break;
+        case 3:
+            cell.dots = 0xFF;
+            cell.rgb[2] = 200;
+            break;
         }
         if (!cell.dots) std::memset(cell.rgb, 0, 3);
     }
@@ -455,7 +493,7 @@ void ExpectShows(const FakeTerminal& screen, TerminalSize size, const std::vecto
             const bool inside = row >= v.top && row < v.top + v.rows && column >= v.left && column < v.left + v.columns;
             const int r = inside ? v.picture_rows[row - v.top] : 0, c = column - v.left + v.first_column;
             const BrailleCell want = inside ? cells[size_t(r * kCellColumns + c)] : BrailleCell{};
-            const uint32_t code = !want.dots                      ? uint32_t(' ')
+            const uint32_t code = !want.dots                       ? uint32_t(' ')
                                   : glyphs == host::Glyphs::kAscii ? uint32_t(host::AsciiShade(want.dots))
                                                                    : 0x2800u + want.dots;
             const std::string fg = want.dots ? InkOf(want, depth) : "";
@@ -542,7 +580,9 @@ INSTANTIATE_TEST_SUITE_P(
         const TerminalSize size = std::get<0>(info.param);
         const ColourDepth depth = std::get<1>(info.param);
         return std::to_string(size.columns) + "x" + std::to_string(size.rows) +
-               (depth == ColourDepth::kTrueColour ? "_truecolour" : depth == ColourDepth::kXterm256 ? "_xterm256" : "_no_colour");
+               (depth == ColourDepth::kTrueColour ? "_truecolour"
+                : depth == ColourDepth::kXterm256 ? "_xterm256"
+                                                  : "_no_colour");
     });
 
 // Without colours not one colour sequence, and a cell whose colour alone
@@ -594,9 +634,9 @@ TEST(Painter, NoColourAndAsciiSendOnlyWhatTheTerminalHas) {
 TEST(Painter, ColoursThatLookTheSameAreNotWrittenAgain) {
     std::vector<BrailleCell> first(kCells), second(kCells);
     first[0] = BrailleCell{0x0F, {0, 0, 250}};
-    second[0] = BrailleCell{0x0F, {0, 0, 252}};    // the same xterm colour, 21
+    second[0] = BrailleCell{0x0F, {0, 0, 252}};  // the same xterm colour, 21
     first[1] = BrailleCell{0x00, {}};
-    second[1] = BrailleCell{0x00, {9, 9, 9}};      // no dots: nothing to colour
+    second[1] = BrailleCell{0x00, {9, 9, 9}};  // no dots: nothing to colour
     struct Case {
         ColourDepth depth;
         bool writes;

@@ -55,7 +55,8 @@ struct Screen {
     std::string text;  // as captured
 
     bool DotsAt(int row, int column) const {
-        return row < int(rows.size()) && column < int(rows[size_t(row)].size()) && IsDots(rows[size_t(row)][size_t(column)]);
+        return row < int(rows.size()) && column < int(rows[size_t(row)].size()) &&
+               IsDots(rows[size_t(row)][size_t(column)]);
     }
     int CountDots(int first_row, int last_row, int first_column, int last_column) const {
         int count = 0;
@@ -276,7 +277,8 @@ TEST_P(Endings, ShowTheIntroThenGiveTheTerminalBack) {
     EXPECT_EQ(pane.ExitCode(), e.code);
 
     ASSERT_TRUE(pane.WaitForScreen([&](const Screen& s) { return s.LinesReading(e.last_line) > 0; }, &screen))
-        << "the pane shows:\n" << screen.text;
+        << "the pane shows:\n"
+        << screen.text;
     EXPECT_EQ(screen.LinesReading(e.last_line), 1) << screen.text;
     EXPECT_EQ(screen.text.find(e.not_there), std::string::npos) << screen.text;
     EXPECT_EQ(screen.AllDots(), 0) << "the normal screen is back:\n" << screen.text;
@@ -347,8 +349,8 @@ INSTANTIATE_TEST_SUITE_P(Pane, BreaksWhileEnding, testing::Bool(), [](const test
 // cursor shown, the terminal's settings as they were.
 void ExpectTerminalGivenBack(const TmuxPane& pane) {
     Screen screen;
-    EXPECT_TRUE(pane.WaitForScreen([](const Screen& s) { return s.AllDots() == 0; }, &screen))
-        << "the pane shows:\n" << screen.text;
+    EXPECT_TRUE(pane.WaitForScreen([](const Screen& s) { return s.AllDots() == 0; }, &screen)) << "the pane shows:\n"
+                                                                                               << screen.text;
     EXPECT_EQ(pane.Display("#{alternate_on} #{cursor_flag}"), "0 1") << "off the alternate screen, cursor shown";
     std::string before, after;
     ASSERT_TRUE(pane.WaitForFile("stty.before", &before));
@@ -392,8 +394,9 @@ TEST(StopAndContinue, GivesTheTerminalBackWhileStoppedAndTakesItAgain) {
     Screen screen;
     auto prompt = [](const Screen& s) { return s.LinesReading("$") > 0; };
     ASSERT_TRUE(pane.WaitForScreen(prompt, &screen)) << "the pane shows:\n" << screen.text;
-    pane.Type("stty -g > stty.before; unset COLORTERM; sh -c 'echo $$ > pid.tmp && mv pid.tmp pid && exec \"$0\" "
-              "--terminal' '" ZYK_BINARY "'");
+    pane.Type(
+        "stty -g > stty.before; unset COLORTERM; sh -c 'echo $$ > pid.tmp && mv pid.tmp pid && exec \"$0\" "
+        "--terminal' '" ZYK_BINARY "'");
     ASSERT_TRUE(pane.WaitForScreen(ShowsTheWholePicture, &screen)) << "the pane shows:\n" << screen.text;
     const pid_t zyk = pane.ZykPid();
     ASSERT_GT(zyk, 0);
@@ -409,7 +412,8 @@ TEST(StopAndContinue, GivesTheTerminalBackWhileStoppedAndTakesItAgain) {
 
     ASSERT_EQ(pane.Tmux({"send-keys", "q"}).code, 0);
     ASSERT_TRUE(pane.WaitForScreen([](const Screen& s) { return s.LinesReading("made by ZYK") == 1; }, &screen))
-        << "the pane shows:\n" << screen.text;
+        << "the pane shows:\n"
+        << screen.text;
     pane.Type("echo $? > exit.tmp; stty -g > stty.after; mv exit.tmp exit");
     EXPECT_EQ(pane.ExitCode(), 0);
     ExpectTerminalGivenBack(pane);
@@ -482,7 +486,8 @@ TEST_P(ShortPane, ShowsTheWholeEmblemAndScroller) {
     ASSERT_TRUE(pane.started());
     Screen screen;
     ASSERT_TRUE(pane.WaitForScreen([&](const Screen& s) { return ShowsTheWholePictureIn(s, rows); }, &screen))
-        << "the pane shows:\n" << screen.text;
+        << "the pane shows:\n"
+        << screen.text;
     ASSERT_EQ(pane.Tmux({"send-keys", "x"}).code, 0);
     EXPECT_EQ(pane.ExitCode(), 0);
 }
@@ -541,7 +546,9 @@ TEST_P(PlainCharacters, DrawWithAsciiShades) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pane, PlainCharacters, testing::ValuesIn(kPlainTerminals),
-                         [](const testing::TestParamInfo<PlainTerminal>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<PlainTerminal>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- A terminal that stops reading -------------------------------------------------
 
@@ -551,8 +558,8 @@ TEST(StuckTerminal, ABreakStillEndsTheRun) {
     test::ChildProcess zyk;
     test::Launch launch;
     launch.argv = {ZYK_BINARY, "--terminal"};
-    launch.env = {"LANG=C.UTF-8", "LC_ALL", "LC_CTYPE", "NO_COLOR", "COLORTERM=truecolor", "TERM=xterm-256color",
-                  "DISPLAY", "WAYLAND_DISPLAY"};
+    launch.env = {"LANG=C.UTF-8",        "LC_ALL",  "LC_CTYPE",       "NO_COLOR", "COLORTERM=truecolor",
+                  "TERM=xterm-256color", "DISPLAY", "WAYLAND_DISPLAY"};
     launch.pseudo_terminal = true;
     std::string error;
     ASSERT_TRUE(zyk.Start(launch, &error)) << error;

@@ -144,7 +144,9 @@ protected:
     }
 
     // Presses keys in zyk's window (focused first, as a person's click would).
-    void PressKeys(const std::string& keys) { Xdotool({"windowfocus", "--sync", std::to_string(window_), "key", keys}); }
+    void PressKeys(const std::string& keys) {
+        Xdotool({"windowfocus", "--sync", std::to_string(window_), "key", keys});
+    }
 
     // Photographs the window until `ready` accepts the picture (an empty
     // answer) or the time is up; a picture may be caught mid-resize, so only
@@ -254,7 +256,9 @@ INSTANTIATE_TEST_SUITE_P(Drawing, WindowPicture,
                          ::testing::Values(DrawingCase{"AsChosen", {}},  // our scaler on Xvfb's software OpenGL
                                            DrawingCase{"OpenGl", {"SDL_RENDER_DRIVER=opengl"}},
                                            DrawingCase{"OpenGlEs", {"SDL_RENDER_DRIVER=opengles2"}}),
-                         [](const ::testing::TestParamInfo<DrawingCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<DrawingCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- How a run ends --------------------------------------------------------
 
@@ -277,12 +281,8 @@ TEST_P(WindowEnding, GivesTheExitCodeAndTheLineOnTheTerminal) {
     const EndingCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(StartZyk());
     switch (c.ending) {
-    case Ending::kKeys:
-        PressKeys(c.keys);
-        break;
-    case Ending::kSignal:
-        ASSERT_EQ(kill(zyk_.pid(), c.signal), 0);
-        break;
+    case Ending::kKeys: PressKeys(c.keys); break;
+    case Ending::kSignal: ASSERT_EQ(kill(zyk_.pid(), c.signal), 0); break;
     case Ending::kCloseBox: {
         std::string error;
         ASSERT_TRUE(xtest::SendDeleteWindow(display(), window_, &error)) << error;
@@ -292,17 +292,17 @@ TEST_P(WindowEnding, GivesTheExitCodeAndTheLineOnTheTerminal) {
     ExpectEnd(c.code, c.terminal_line);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Endings, WindowEnding,
-    ::testing::Values(EndingCase{"Esc", Ending::kKeys, "Escape", 0, 0, "made by ZYK"},
-                      EndingCase{"Space", Ending::kKeys, "space", 0, 0, "made by ZYK"},
-                      EndingCase{"CtrlCIsAKeystroke", Ending::kKeys, "ctrl+c", 0, 0, "made by ZYK"},
-                      EndingCase{"F12", Ending::kKeys, "F12", 0, 0, "made by ZYK"},
-                      EndingCase{"CtrlPause", Ending::kKeys, "ctrl+Pause", 0, 255, "^C"},
-                      EndingCase{"Sigint", Ending::kSignal, nullptr, SIGINT, 255, "^C"},
-                      EndingCase{"Sigterm", Ending::kSignal, nullptr, SIGTERM, 255, "^C"},
-                      EndingCase{"CloseBox", Ending::kCloseBox, nullptr, 0, 0, "made by ZYK"}),
-    [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Endings, WindowEnding,
+                         ::testing::Values(EndingCase{"Esc", Ending::kKeys, "Escape", 0, 0, "made by ZYK"},
+                                           EndingCase{"Space", Ending::kKeys, "space", 0, 0, "made by ZYK"},
+                                           EndingCase{"CtrlCIsAKeystroke", Ending::kKeys, "ctrl+c", 0, 0,
+                                                      "made by ZYK"},
+                                           EndingCase{"F12", Ending::kKeys, "F12", 0, 0, "made by ZYK"},
+                                           EndingCase{"CtrlPause", Ending::kKeys, "ctrl+Pause", 0, 255, "^C"},
+                                           EndingCase{"Sigint", Ending::kSignal, nullptr, SIGINT, 255, "^C"},
+                                           EndingCase{"Sigterm", Ending::kSignal, nullptr, SIGTERM, 255, "^C"},
+                                           EndingCase{"CloseBox", Ending::kCloseBox, nullptr, 0, 0, "made by ZYK"}),
+                         [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
 
 // ---- Full screen -------------------------------------------------------------
 
@@ -402,7 +402,7 @@ TEST_F(WindowRun, AWindowFarLargerThanTheScreenDrawsOnlyWhatShows) {
 
 struct LayoutKeyCase {
     const char* name;
-    int keycode;                     // the X keycode given the layout's keysyms
+    int keycode;  // the X keycode given the layout's keysyms
     std::vector<std::string> keysyms;
 };
 
@@ -423,14 +423,15 @@ TEST_P(WindowLayoutKey, EndsTheRun) {
     ExpectEnd(0, "made by ZYK");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, WindowLayoutKey,
-    ::testing::Values(LayoutKeyCase{"GermanUUmlaut", 34, {"udiaeresis", "Udiaeresis"}},
-                      LayoutKeyCase{"GermanSharpS", 20, {"ssharp", "question"}},
-                      LayoutKeyCase{"FrenchEAcute", 11, {"eacute", "2"}},
-                      LayoutKeyCase{"Euro", 26, {"EuroSign"}},
-                      LayoutKeyCase{"RussianA", 41, {"Cyrillic_a", "Cyrillic_A"}}),
-    [](const ::testing::TestParamInfo<LayoutKeyCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layouts, WindowLayoutKey,
+                         ::testing::Values(LayoutKeyCase{"GermanUUmlaut", 34, {"udiaeresis", "Udiaeresis"}},
+                                           LayoutKeyCase{"GermanSharpS", 20, {"ssharp", "question"}},
+                                           LayoutKeyCase{"FrenchEAcute", 11, {"eacute", "2"}},
+                                           LayoutKeyCase{"Euro", 26, {"EuroSign"}},
+                                           LayoutKeyCase{"RussianA", 41, {"Cyrillic_a", "Cyrillic_A"}}),
+                         [](const ::testing::TestParamInfo<LayoutKeyCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- The screenshot key ----------------------------------------------------------
 
@@ -588,11 +589,15 @@ TEST_P(WindowWithoutDisplay, RunInWindowReturnsFalseWithAReason) {
     char runtime[] = "/tmp/zyk-no-wayland-XXXXXX";
     ASSERT_NE(mkdtemp(runtime), nullptr);
     // No X server, no Wayland compositor (not even the default wayland-0 socket).
-    if (c.display) setenv("DISPLAY", c.display, 1);
-    else unsetenv("DISPLAY");
+    if (c.display)
+        setenv("DISPLAY", c.display, 1);
+    else
+        unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
-    if (c.video_driver) setenv("SDL_VIDEODRIVER", c.video_driver, 1);
-    else unsetenv("SDL_VIDEODRIVER");
+    if (c.video_driver)
+        setenv("SDL_VIDEODRIVER", c.video_driver, 1);
+    else
+        unsetenv("SDL_VIDEODRIVER");
     setenv("XDG_RUNTIME_DIR", runtime, 1);
 
     struct sigaction ours = {}, before_int, before_term, after_int, after_term;

@@ -35,14 +35,14 @@ TEST_P(FourThirds, IsTheLargestCentredFourThirdsRectangle) {
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, FourThirds,
-    ::testing::Values(RectCase{1280, 960, {0, 0, 1280, 960}},      // the window as it opens on a 1080p desktop
+    ::testing::Values(RectCase{1280, 960, {0, 0, 1280, 960}},  // the window as it opens on a 1080p desktop
                       RectCase{320, 240, {0, 0, 320, 240}},
                       RectCase{1920, 1080, {240, 0, 1440, 1080}},  // full screen on a 16:9 display
                       RectCase{1600, 900, {200, 0, 1200, 900}},    // wider: bars left and right
                       RectCase{1200, 1000, {0, 50, 1200, 900}},    // taller: bars above and below
                       RectCase{1000, 1000, {0, 125, 1000, 750}},
-                      RectCase{321, 240, {0, 0, 320, 240}},        // the odd pixel goes right
-                      RectCase{641, 481, {0, 0, 641, 481}},        // 480.75 rounds to 481
+                      RectCase{321, 240, {0, 0, 320, 240}},  // the odd pixel goes right
+                      RectCase{641, 481, {0, 0, 641, 481}},  // 480.75 rounds to 481
                       RectCase{161, 100, {14, 0, 133, 100}}),
     [](const ::testing::TestParamInfo<RectCase>& info) {
         return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
@@ -184,12 +184,14 @@ TEST(SharpScalingChanges, RewriteOnlyTheRowsTheyReach) {
     std::vector<bool> reached(size_t(dh), false);
     for (int y = 0; y < dh; ++y) {
         const SharpScaler::Tap& tap = scaler.rows()[size_t(y)];
-        for (int r : {0, 37, 100, 199}) reached[size_t(y)] = reached[size_t(y)] || tap.a == r || (tap.weight && tap.b == r);
+        for (int r : {0, 37, 100, 199})
+            reached[size_t(y)] = reached[size_t(y)] || tap.a == r || (tap.weight && tap.b == r);
     }
     for (int y = 0; y < dh; ++y)
         if (!reached[size_t(y)]) out[size_t(y) * dw] = 0xDEADBEEFu;
 
-    const std::vector<SharpScaler::Rows> written = scaler.Scale(src.data(), reinterpret_cast<uint8_t*>(out.data()), dw * 4);
+    const std::vector<SharpScaler::Rows> written =
+        scaler.Scale(src.data(), reinterpret_cast<uint8_t*>(out.data()), dw * 4);
     std::vector<bool> in_written(size_t(dh), false);
     for (const SharpScaler::Rows& rows : written)
         for (int y = rows.first; y < rows.end; ++y) in_written[size_t(y)] = true;
@@ -228,7 +230,8 @@ TEST(SharpScalingChanges, ANewSizeWritesEverything) {
     scaler.Prepare(320, 200, 1280, 960);
     scaler.Scale(src.data(), reinterpret_cast<uint8_t*>(out.data()), 1280 * 4);
     scaler.Prepare(320, 200, 1600, 1200);
-    const std::vector<SharpScaler::Rows> written = scaler.Scale(src.data(), reinterpret_cast<uint8_t*>(out.data()), 1600 * 4);
+    const std::vector<SharpScaler::Rows> written =
+        scaler.Scale(src.data(), reinterpret_cast<uint8_t*>(out.data()), 1600 * 4);
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].end - written[0].first, 1200);
     EXPECT_EQ(out, ScaleWhole(320, 200, 1600, 1200, src));
@@ -274,8 +277,7 @@ TEST(SharpScalingClipped, WritesThatPartOfTheWholeOutputAndNothingElse) {
         // One source row changed: only its output rows within the part.
         std::vector<uint32_t> changed = src;
         changed[size_t(150) * kSw + 7] ^= 0x00FFFFFFu;
-        for (const SharpScaler::Rows& rows :
-             scaler.Scale(changed.data(), at, kDw * 4)) {
+        for (const SharpScaler::Rows& rows : scaler.Scale(changed.data(), at, kDw * 4)) {
             EXPECT_GE(rows.first, y0);
             EXPECT_LE(rows.end, y1);
             EXPECT_GE(rows.first, 150 * kDh / kSh - 1);

@@ -45,8 +45,8 @@ bool Xvfb::Start(std::string* error) {
     int ready[2];
     if (log.fd() < 0 || pipe2(ready, O_CLOEXEC) != 0) return *error = "no log file or pipe", false;
     test::Launch launch;
-    launch.argv = {"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", "1920x1080x24",
-                   "-nolisten", "tcp", "-noreset"};
+    launch.argv = {"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", "1920x1080x24", "-nolisten",
+                   "tcp",  "-noreset"};
     launch.output = launch.error = log.fd();
     launch.inherit = {ready[1]};
     std::string why;
@@ -121,9 +121,12 @@ bool ZykProcess::Start(const Environment& changes, std::string* error) {
         char buffer[65536];
         for (;;) {
             const ssize_t n = read(master, buffer, sizeof buffer);
-            if (n > 0) terminal_.append(buffer, size_t(n));
-            else if (n < 0 && errno == EINTR) continue;
-            else break;
+            if (n > 0)
+                terminal_.append(buffer, size_t(n));
+            else if (n < 0 && errno == EINTR)
+                continue;
+            else
+                break;
         }
     });
     return true;
@@ -168,8 +171,8 @@ bool Screenshot(const std::string& display, unsigned long window, Picture* pictu
     const test::Outcome shot =
         RunOnDisplay(display, {"import", "-window", std::to_string(window), "-depth", "8", "ppm:-"});
     if (!shot.ran || shot.code != 0) {
-        *error = shot.code == 127 ? "import is not installed (apt-get install imagemagick)"
-                                       : "import failed: " + shot.err;
+        *error =
+            shot.code == 127 ? "import is not installed (apt-get install imagemagick)" : "import failed: " + shot.err;
         return false;
     }
     // P6 <width> <height> <maxval> and one whitespace, then the pixels, one

@@ -45,8 +45,8 @@ private:
     OutputFile* output_ = nullptr;
     GifFileType* gif_ = nullptr;
     std::string write_error_;
-    IndexedPicture global_;   // its palette is the GIF's colour table
-    IndexedPicture shown_;    // the picture once the pending frame is drawn
+    IndexedPicture global_;  // its palette is the GIF's colour table
+    IndexedPicture shown_;   // the picture once the pending frame is drawn
     bool has_pending_ = false;
     Rectangle pending_ = {};  // what the pending frame stores
     bool pending_own_palette_ = false;

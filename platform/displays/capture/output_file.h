@@ -51,7 +51,7 @@ private:
     std::string temporary_;  // beside target_
     int fd_ = -1;
     bool owns_fd_ = false;
-    int slot_ = -1;          // in the table the signal handler cleans up
+    int slot_ = -1;  // in the table the signal handler cleans up
 };
 
 // Writes `bytes` to `path` as OutputFile does, start to end: the target is

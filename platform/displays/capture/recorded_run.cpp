@@ -48,8 +48,10 @@ RunSummary RecordRun(const RunScript& script, int64_t last_frame, int64_t end_fr
     auto deliver = [&](int64_t at) {
         for (const ScriptedInput& input : script.inputs) {
             if (input.frame != at) continue;
-            if (input.is_break) PressCtrlBreak();
-            else PushKeystroke(' ', 0x39);
+            if (input.is_break)
+                PressCtrlBreak();
+            else
+                PushKeystroke(' ', 0x39);
         }
     };
     int64_t last_input = 0;

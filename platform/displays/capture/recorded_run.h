@@ -25,7 +25,7 @@ struct RunScript {
 };
 
 struct RunSummary {
-    uint64_t frames = 0;       // retraces the run took
+    uint64_t frames = 0;  // retraces the run took
     uint8_t exit_code = 0;
     std::string top_line;      // the text screen's first line, when it ends in text mode
     std::string tint;          // "red" .. "white": the ramp's colour

@@ -24,8 +24,7 @@ std::string NumberedName(const std::string& folder, int number) {
 
 }  // namespace
 
-bool SaveScreenshot(const IndexedPicture& picture, const std::string& folder, std::string* path,
-                    std::string* error) {
+bool SaveScreenshot(const IndexedPicture& picture, const std::string& folder, std::string* path, std::string* error) {
     if (picture.width <= 0 || picture.height <= 0) {
         *error = "nothing on the screen yet";
         return false;

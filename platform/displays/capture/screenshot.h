@@ -13,8 +13,7 @@ namespace host {
 // Writes `picture` into `folder` under the first name zykNNNN.png not yet
 // taken, never replacing a file, even one made meanwhile by another
 // process. Gives the path written, or false with a one-line reason.
-bool SaveScreenshot(const IndexedPicture& picture, const std::string& folder, std::string* path,
-                    std::string* error);
+bool SaveScreenshot(const IndexedPicture& picture, const std::string& folder, std::string* path, std::string* error);
 
 // Saves the picture in the current folder and says where, or why not, on
 // the terminal that started zyk (never on standard output), as the exit

@@ -24,9 +24,16 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 }
 
 // Video sites and players assume BT.709 for HD; say so, and convert with it.
-const std::vector<std::string> kBt709 = {
-    "-vf", "scale=out_color_matrix=bt709:out_range=tv", "-colorspace", "bt709", "-color_primaries", "bt709",
-    "-color_trc", "bt709", "-color_range", "tv"};
+const std::vector<std::string> kBt709 = {"-vf",
+                                         "scale=out_color_matrix=bt709:out_range=tv",
+                                         "-colorspace",
+                                         "bt709",
+                                         "-color_primaries",
+                                         "bt709",
+                                         "-color_trc",
+                                         "bt709",
+                                         "-color_range",
+                                         "tv"};
 
 std::string LastLine(int fd) {
     std::string text;
@@ -44,19 +51,26 @@ int EncoderThreads() { return int(std::clamp(std::thread::hardware_concurrency()
 }  // namespace
 
 bool VideoContainerFor(const std::string& path, VideoContainer* container) {
-    if (EndsWith(path, ".mp4")) *container = VideoContainer::kMp4;
-    else if (EndsWith(path, ".webm")) *container = VideoContainer::kWebm;
-    else if (EndsWith(path, ".mkv")) *container = VideoContainer::kMkv;
-    else return false;
+    if (EndsWith(path, ".mp4"))
+        *container = VideoContainer::kMp4;
+    else if (EndsWith(path, ".webm"))
+        *container = VideoContainer::kWebm;
+    else if (EndsWith(path, ".mkv"))
+        *container = VideoContainer::kMkv;
+    else
+        return false;
     return true;
 }
 
 std::vector<std::string> FfmpegArguments(VideoContainer container, int width, int height,
                                          const std::string& destination, bool seekable) {
-    std::vector<std::string> args = {
-        "-hide_banner", "-nostdin", "-loglevel", "error",
-        "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", std::to_string(width) + "x" + std::to_string(height),
-        "-framerate", kFrameRateText, "-i", "pipe:0"};
+    std::vector<std::string> args = {"-hide_banner", "-nostdin",
+                                     "-loglevel",    "error",
+                                     "-f",           "rawvideo",
+                                     "-pix_fmt",     "rgb24",
+                                     "-video_size",  std::to_string(width) + "x" + std::to_string(height),
+                                     "-framerate",   kFrameRateText,
+                                     "-i",           "pipe:0"};
     auto add = [&args](const std::vector<std::string>& more) { args.insert(args.end(), more.begin(), more.end()); };
     switch (container) {
     case VideoContainer::kMp4:
@@ -75,8 +89,8 @@ std::vector<std::string> FfmpegArguments(VideoContainer container, int width, in
     case VideoContainer::kMkv:
         // FFV1 codes its slices on as many threads as it is given, but is
         // given one unless asked.
-        add({"-c:v", "ffv1", "-level", "3", "-slices", "12", "-threads", std::to_string(EncoderThreads()),
-             "-pix_fmt", "bgr0", "-f", "matroska"});
+        add({"-c:v", "ffv1", "-level", "3", "-slices", "12", "-threads", std::to_string(EncoderThreads()), "-pix_fmt",
+             "bgr0", "-f", "matroska"});
         break;
     }
     add({"-y", seekable ? "file:" + destination : destination});
@@ -104,8 +118,10 @@ bool VideoEncoder::Start(OutputFile* output, VideoContainer container, int width
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe_ends[0], STDIN_FILENO);
-    if (seekable) posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    else posix_spawn_file_actions_adddup2(&actions, output->fd(), STDOUT_FILENO);
+    if (seekable)
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    else
+        posix_spawn_file_actions_adddup2(&actions, output->fd(), STDOUT_FILENO);
     if (messages_ >= 0) posix_spawn_file_actions_adddup2(&actions, messages_, STDERR_FILENO);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -158,8 +174,7 @@ bool VideoEncoder::Finish(std::string* error) {
     close(frames_);
     frames_ = -1;
     int status;
-    while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {}
     child_ = -1;
     output_->SetWritingChild(0);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
@@ -190,8 +205,7 @@ void VideoEncoder::Stop() {
     frames_ = -1;
     if (child_ > 0) {
         kill(child_, SIGKILL);
-        while (waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {}
         if (output_) output_->SetWritingChild(0);
     }
     child_ = -1;

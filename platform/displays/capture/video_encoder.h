@@ -47,7 +47,7 @@ private:
 
     OutputFile* output_ = nullptr;
     pid_t child_ = -1;
-    int frames_ = -1;   // the pipe ffmpeg reads
+    int frames_ = -1;    // the pipe ffmpeg reads
     int messages_ = -1;  // an unnamed file ffmpeg's stderr goes to
     std::vector<uint8_t> rgb_;
 };

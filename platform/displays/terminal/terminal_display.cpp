@@ -56,7 +56,9 @@ timespec PollTimeout(Clock::duration duration) {
 class TerminalRun {
 public:
     TerminalRun(int output, const struct termios& settings, const TerminalEnvironment& environment)
-        : settings_(settings), output_(output), painter_(TerminalStyleFor(environment)),
+        : settings_(settings),
+          output_(output),
+          painter_(TerminalStyleFor(environment)),
           keys_(LocaleIsUtf8(environment)) {}
 
     uint8_t Run();
@@ -148,8 +150,10 @@ void TerminalRun::OnWaitForKey() {
         PressCtrlBreak();
         return;
     }
-    if (keys_.Waiting()) Wait(*terminal_, &escape_deadline_);
-    else Wait(*terminal_, nullptr);
+    if (keys_.Waiting())
+        Wait(*terminal_, &escape_deadline_);
+    else
+        Wait(*terminal_, nullptr);
     ExpireEscape();
     Deliver();
     PassOnBreakSignal();
@@ -183,13 +187,17 @@ void TerminalRun::Wait(TerminalOwnership& terminal, const Clock::time_point* dea
             if (!deadline) return;
             continue;
         }
-        if (input >= 0 && (fds[input].revents & POLLIN)) ReadInput();
-        else if (input >= 0 && (fds[input].revents & (POLLHUP | POLLERR | POLLNVAL))) TerminalGone();
+        if (input >= 0 && (fds[input].revents & POLLIN))
+            ReadInput();
+        else if (input >= 0 && (fds[input].revents & (POLLHUP | POLLERR | POLLNVAL)))
+            TerminalGone();
         if (drain >= 0 && (fds[drain].revents & (POLLOUT | POLLHUP | POLLERR | POLLNVAL))) {
             // Stopped and going on: the screen is drawn anew, what was left
             // of the last picture would only land on the normal screen.
-            if (terminal.Continued()) output_.Discard();
-            else if (!output_.Drain()) TerminalGone();
+            if (terminal.Continued())
+                output_.Discard();
+            else if (!output_.Drain())
+                TerminalGone();
         }
         if (!deadline && ready > 0) return;
     }

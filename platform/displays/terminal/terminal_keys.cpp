@@ -9,7 +9,7 @@ namespace {
 constexpr uint8_t kEsc = 0x1B;
 constexpr size_t kLongestParameters = 16;
 constexpr Keystroke kEscKey = {0x1B, 0x01};
-constexpr Keystroke kCtrlTwo = {0x00, 0x03};   // Ctrl+2 (Ctrl+@, Ctrl+Space): NUL
+constexpr Keystroke kCtrlTwo = {0x00, 0x03};  // Ctrl+2 (Ctrl+@, Ctrl+Space): NUL
 constexpr Keystroke kShiftTab = {0x00, 0x0F};
 
 void PushCharacter(uint8_t character, std::vector<Keystroke>* keys) {
@@ -57,10 +57,12 @@ bool KeyForLetter(uint8_t letter, PcKey* key) {
 // ESC [ n ~, VT220 style, with rxvt's 7 and 8 for Home and End.
 bool KeyForTilde(int number, PcKey* key) {
     switch (number) {
-    case 1: case 7: *key = PcKey::kHome; return true;
+    case 1:
+    case 7: *key = PcKey::kHome; return true;
     case 2: *key = PcKey::kInsert; return true;
     case 3: *key = PcKey::kDelete; return true;
-    case 4: case 8: *key = PcKey::kEnd; return true;
+    case 4:
+    case 8: *key = PcKey::kEnd; return true;
     case 5: *key = PcKey::kPageUp; return true;
     case 6: *key = PcKey::kPageDown; return true;
     case 11: *key = PcKey::kF1; return true;
@@ -100,10 +102,14 @@ bool ParseNumbers(const std::string& text, std::vector<int>* numbers) {
 }  // namespace
 
 void TerminalKeyDecoder::Ground(uint8_t byte, std::vector<Keystroke>* keys) {
-    if (byte == kEsc) state_ = State::kEscape;
-    else if (byte == 0x00) keys->push_back(kCtrlTwo);
-    else if (byte < 0x80) PushCharacter(byte, keys);
-    else if (!utf8_) PushOtherCharacter(byte, keys);
+    if (byte == kEsc)
+        state_ = State::kEscape;
+    else if (byte == 0x00)
+        keys->push_back(kCtrlTwo);
+    else if (byte < 0x80)
+        PushCharacter(byte, keys);
+    else if (!utf8_)
+        PushOtherCharacter(byte, keys);
     else if (byte >= 0xC2 && byte <= 0xF4) {
         continuations_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
         code_point_ = byte & (0x3F >> continuations_);
@@ -132,12 +138,8 @@ void TerminalKeyDecoder::Feed(const uint8_t* bytes, size_t count, std::vector<Ke
     for (size_t i = 0; i < count; ++i) {
         const uint8_t byte = bytes[i];
         switch (state_) {
-        case State::kGround:
-            Ground(byte, keys);
-            break;
-        case State::kUtf8:
-            Utf8(byte, keys);
-            break;
+        case State::kGround: Ground(byte, keys); break;
+        case State::kUtf8: Utf8(byte, keys); break;
         case State::kEscape:
             if (byte == '[') {
                 state_ = State::kCsi;
@@ -160,14 +162,18 @@ void TerminalKeyDecoder::Feed(const uint8_t* bytes, size_t count, std::vector<Ke
             break;
         case State::kCsi:
             if (byte >= 0x30 && byte <= 0x3F) {
-                if (parameters_.size() < kLongestParameters) parameters_.push_back(char(byte));
-                else odd_ = true;
+                if (parameters_.size() < kLongestParameters)
+                    parameters_.push_back(char(byte));
+                else
+                    odd_ = true;
             } else if (byte >= 0x20 && byte <= 0x2F) {
                 odd_ = true;
             } else if (byte >= 0x40 && byte <= 0x7E) {
                 state_ = State::kGround;
-                if (byte == '[' && parameters_.empty() && !odd_) state_ = State::kLinuxFunction;
-                else if (!odd_) FinishCsi(byte, keys);
+                if (byte == '[' && parameters_.empty() && !odd_)
+                    state_ = State::kLinuxFunction;
+                else if (!odd_)
+                    FinishCsi(byte, keys);
             } else {
                 // A control or 8-bit byte inside a sequence: it was no sequence.
                 state_ = State::kGround;
@@ -189,8 +195,10 @@ void TerminalKeyDecoder::Feed(const uint8_t* bytes, size_t count, std::vector<Ke
         case State::kLinuxFunction:
             // The Linux console's F1..F5: ESC [ [ A..E.
             state_ = State::kGround;
-            if (byte >= 'A' && byte <= 'E') keys->push_back(KeystrokeForKey(PcKey(int(PcKey::kF1) + (byte - 'A'))));
-            else Ground(byte, keys);
+            if (byte >= 'A' && byte <= 'E')
+                keys->push_back(KeystrokeForKey(PcKey(int(PcKey::kF1) + (byte - 'A'))));
+            else
+                Ground(byte, keys);
             break;
         }
     }
@@ -213,11 +221,8 @@ void TerminalKeyDecoder::FinishCsi(uint8_t final_byte, std::vector<Keystroke>* k
 
 void TerminalKeyDecoder::Flush(std::vector<Keystroke>* keys) {
     switch (state_) {
-    case State::kGround:
-        break;
-    case State::kEscape:
-        keys->push_back(kEscKey);
-        break;
+    case State::kGround: break;
+    case State::kEscape: keys->push_back(kEscKey); break;
     case State::kCsi:
         if (parameters_.empty() && !odd_) {
             keys->push_back(kEscKey);
@@ -229,11 +234,8 @@ void TerminalKeyDecoder::Flush(std::vector<Keystroke>* keys) {
         if (KeystrokeForAlt('O', &alt)) keys->push_back(alt);
         break;
     }
-    case State::kLinuxFunction:
-        break;
-    case State::kUtf8:
-        PushOtherCharacter(kNoCharacter, keys);
-        break;
+    case State::kLinuxFunction: break;
+    case State::kUtf8: PushOtherCharacter(kNoCharacter, keys); break;
     }
     state_ = State::kGround;
 }

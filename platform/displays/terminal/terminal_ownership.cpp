@@ -30,9 +30,9 @@ constexpr int kSleepSignals[] = {SIGINT, SIGTERM, SIGWINCH, SIGTSTP};
 // Every signal whose default action ends the process, but the break signals
 // (and SIGKILL and SIGSTOP, which cannot be caught); the real-time signals
 // come on top.
-constexpr int kFatalSignals[] = {SIGHUP,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE,
-                                 SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGSTKFLT, SIGXCPU,
-                                 SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR,  SIGSYS};
+constexpr int kFatalSignals[] = {SIGHUP,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
+                                 SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGSTKFLT, SIGXCPU,
+                                 SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
 constexpr int kSignalSlots = 65;  // signal numbers 1..64
 struct sigaction previous_fatal[kSignalSlots];
 bool fatal_taken[kSignalSlots];
@@ -123,7 +123,8 @@ TerminalOwnership::TerminalOwnership(int input, const struct termios& settings, 
     fatal.sa_sigaction = OnFatalSignal;
     fatal.sa_flags = SA_SIGINFO;
     sigemptyset(&fatal.sa_mask);
-    ForEachFatalSignal([&](int number) { fatal_taken[number] = sigaction(number, &fatal, &previous_fatal[number]) == 0; });
+    ForEachFatalSignal(
+        [&](int number) { fatal_taken[number] = sigaction(number, &fatal, &previous_fatal[number]) == 0; });
 
     // Raw: no echo, no line editing, no signals from keys (Ctrl+C is a
     // keystroke as on the PC), no output processing; reads never wait.

@@ -165,9 +165,9 @@ void Xterm256Colour(uint8_t index, uint8_t rgb[3]) {
     } else {
         // xterm's defaults for the themed sixteen, for completeness.
         static const uint8_t kSixteen[16][3] = {
-            {0, 0, 0},     {205, 0, 0},   {0, 205, 0},   {205, 205, 0},   {0, 0, 238},     {205, 0, 205},
-            {0, 205, 205}, {229, 229, 229}, {127, 127, 127}, {255, 0, 0}, {0, 255, 0},     {255, 255, 0},
-            {92, 92, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+            {0, 0, 0},     {205, 0, 0},     {0, 205, 0},     {205, 205, 0},   {0, 0, 238}, {205, 0, 205},
+            {0, 205, 205}, {229, 229, 229}, {127, 127, 127}, {255, 0, 0},     {0, 255, 0}, {255, 255, 0},
+            {92, 92, 255}, {255, 0, 255},   {0, 255, 255},   {255, 255, 255},
         };
         std::memcpy(rgb, kSixteen[index], 3);
     }
@@ -234,7 +234,7 @@ void TerminalPainter::AppendInk(uint32_t ink, std::string* out) const {
 }
 
 std::string TerminalPainter::Drawing() const {
-    const char* colours = depth_ == ColourDepth::kXterm256 ? "256 colours"
+    const char* colours = depth_ == ColourDepth::kXterm256     ? "256 colours"
                           : depth_ == ColourDepth::kTrueColour ? "24-bit colour"
                                                                : "no colour";
     return std::string(glyphs_ == Glyphs::kBraille ? "braille, " : "ascii, ") + colours;
@@ -245,7 +245,7 @@ void TerminalPainter::Paint(const BrailleCell* cells, std::string* out) {
     if (everything) {
         // Plain attributes, a black background (the PC's colour 0), and a
         // screen cleared in it.
-        out->append(depth_ == ColourDepth::kXterm256 ? "\x1b[0;48;5;16m"
+        out->append(depth_ == ColourDepth::kXterm256     ? "\x1b[0;48;5;16m"
                     : depth_ == ColourDepth::kTrueColour ? "\x1b[0;48;2;0;0;0m"
                                                          : "\x1b[0m");
         out->append("\x1b[2J");
@@ -267,10 +267,14 @@ void TerminalPainter::Paint(const BrailleCell* cells, std::string* out) {
             if (cursor_row != screen_row || cursor_column != screen_column) {
                 const int gap = screen_column - cursor_column;
                 bool blank_gap = cursor_row == screen_row && gap > 0 && gap <= 2;
-                for (int k = 1; blank_gap && k <= gap; ++k) blank_gap = shown_[row * kCellColumns + column - k].dots == 0;
-                if (blank_gap) out->append(size_t(gap), ' ');  // as short as a move, and they stay blank
-                else if (cursor_row == screen_row && gap > 0) AppendCursorForward(gap, out);
-                else AppendCursorTo(screen_row, screen_column, out);
+                for (int k = 1; blank_gap && k <= gap; ++k)
+                    blank_gap = shown_[row * kCellColumns + column - k].dots == 0;
+                if (blank_gap)
+                    out->append(size_t(gap), ' ');  // as short as a move, and they stay blank
+                else if (cursor_row == screen_row && gap > 0)
+                    AppendCursorForward(gap, out);
+                else
+                    AppendCursorTo(screen_row, screen_column, out);
             }
             if (want.dots) {
                 if (depth_ != ColourDepth::kNone && (!ink_known_ || ink_ != want.ink)) {
@@ -278,8 +282,10 @@ void TerminalPainter::Paint(const BrailleCell* cells, std::string* out) {
                     ink_known_ = true;
                     ink_ = want.ink;
                 }
-                if (glyphs_ == Glyphs::kAscii) out->push_back(AsciiShade(want.dots));
-                else out->append(BrailleUtf8(want.dots));
+                if (glyphs_ == Glyphs::kAscii)
+                    out->push_back(AsciiShade(want.dots));
+                else
+                    out->append(BrailleUtf8(want.dots));
             } else {
                 out->push_back(' ');
             }

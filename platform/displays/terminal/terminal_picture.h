@@ -23,8 +23,8 @@ constexpr int kCellRows = kDotRows / 4;        // 25
 constexpr int kCells = kCellColumns * kCellRows;
 
 struct BrailleCell {
-    uint8_t dots = 0;       // the braille dot bits: the character is U+2800 + dots
-    uint8_t rgb[3] = {};    // its brightest dot's colour, 8 bits a component; 0 when no dot is lit
+    uint8_t dots = 0;     // the braille dot bits: the character is U+2800 + dots
+    uint8_t rgb[3] = {};  // its brightest dot's colour, 8 bits a component; 0 when no dot is lit
 };
 
 // The braille bit of dot (dx, dy) in a cell, dx 0..1, dy 0..3: bits 1, 2, 3
@@ -104,10 +104,10 @@ struct TerminalSize {
 // ever drawn in, the top one and the one between the emblem and the
 // scroller, so that 23 rows still show the whole picture.
 struct Viewport {
-    int first_column = 0, first_row = 0;     // the first picture cell shown
+    int first_column = 0, first_row = 0;           // the first picture cell shown
     int columns = kCellColumns, rows = kCellRows;  // how many are shown
-    int left = 0, top = 0;                   // the terminal cell (0-based) it goes to
-    int picture_rows[kCellRows] = {};        // the picture row shown in each of the `rows`
+    int left = 0, top = 0;                         // the terminal cell (0-based) it goes to
+    int picture_rows[kCellRows] = {};              // the picture row shown in each of the `rows`
 };
 Viewport ViewportFor(TerminalSize size);
 

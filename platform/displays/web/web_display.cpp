@@ -156,8 +156,10 @@ extern "C" {
 // A keystroke from outside the keyboard (a tap types Space): queued while
 // the intro runs, a new run after it ended.
 EMSCRIPTEN_KEEPALIVE void ZykKeystroke(int character, int scan) {
-    if (state == PageState::kRunning) PushKeystroke(uint8_t(character), uint8_t(scan));  // a full queue drops it, as the BIOS does
-    else RequestRestart();
+    if (state == PageState::kRunning)
+        PushKeystroke(uint8_t(character), uint8_t(scan));  // a full queue drops it, as the BIOS does
+    else
+        RequestRestart();
 }
 
 // A key press: `usage` names the physical key (0 for one the browser could
@@ -171,19 +173,20 @@ EMSCRIPTEN_KEEPALIVE int ZykKeyPress(int usage, int typed, int modifiers, int re
     Keystroke keystroke;
     switch (ActionForKeyPress(uint16_t(usage), uint32_t(typed), key_state, &keystroke)) {
     case KeyAction::kKeystroke:
-        if (state == PageState::kRunning) PushKeystroke(keystroke.character, keystroke.scan);
-        else if (!repeat) RequestRestart();
+        if (state == PageState::kRunning)
+            PushKeystroke(keystroke.character, keystroke.scan);
+        else if (!repeat)
+            RequestRestart();
         return kKeyTaken;
     case KeyAction::kCtrlBreak:
-        if (state == PageState::kRunning) PressCtrlBreak();
-        else if (!repeat) RequestRestart();
+        if (state == PageState::kRunning)
+            PressCtrlBreak();
+        else if (!repeat)
+            RequestRestart();
         return kKeyTaken;
-    case KeyAction::kToggleFullScreen:
-        return kKeyFullScreen;
-    case KeyAction::kScreenshot:
-        return kKeyScreenshot;
-    case KeyAction::kNothing:
-        break;
+    case KeyAction::kToggleFullScreen: return kKeyFullScreen;
+    case KeyAction::kScreenshot: return kKeyScreenshot;
+    case KeyAction::kNothing: break;
     }
     return kKeyIgnored;
 }

@@ -115,8 +115,10 @@ void Window::Present(const IndexedPicture& picture) {
 }
 
 void Window::Redraw() {
-    if (renderer_) RedrawWithRenderer();
-    else RedrawOnSurface();
+    if (renderer_)
+        RedrawWithRenderer();
+    else
+        RedrawOnSurface();
     needs_redraw_ = false;
 }
 
@@ -322,8 +324,8 @@ void Window::RedrawWithRenderer() {
 
 bool Window::UploadPicture() {
     if (!screen_) {
-        screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, picture_w_,
-                                    picture_h_);
+        screen_ =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, picture_w_, picture_h_);
         if (!screen_) return false;
         SDL_SetTextureScaleMode(screen_, SDL_ScaleModeNearest);
         uploaded_ = false;
@@ -356,8 +358,8 @@ SDL_Texture* Window::Sharpened(const SDL_Rect& rect) {
         if (upscaled_) SDL_DestroyTexture(upscaled_);
         upscaled_w_ = fx * picture_w_;
         upscaled_h_ = fy * picture_h_;
-        upscaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, upscaled_w_,
-                                      upscaled_h_);
+        upscaled_ =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, upscaled_w_, upscaled_h_);
         if (!upscaled_) {
             upscaled_w_ = upscaled_h_ = 0;
             return screen_;
@@ -389,17 +391,14 @@ void Window::Handle(const SDL_Event& event, std::vector<WindowInput>* inputs) {
         case KeyAction::kKeystroke:
             inputs->push_back({WindowInput::kKeystroke, keystroke.character, keystroke.scan});
             break;
-        case KeyAction::kCtrlBreak:
-            inputs->push_back({WindowInput::kCtrlBreak});
-            break;
+        case KeyAction::kCtrlBreak: inputs->push_back({WindowInput::kCtrlBreak}); break;
         case KeyAction::kToggleFullScreen:
             if (!event.key.repeat) ToggleFullScreen();
             break;
         case KeyAction::kScreenshot:
             if (!event.key.repeat) inputs->push_back({WindowInput::kScreenshot});
             break;
-        case KeyAction::kNothing:
-            break;
+        case KeyAction::kNothing: break;
         }
         break;
     }
@@ -412,11 +411,8 @@ void Window::Handle(const SDL_Event& event, std::vector<WindowInput>* inputs) {
         DestroyTextures();
         needs_redraw_ = true;
         break;
-    case SDL_RENDER_TARGETS_RESET:
-        needs_redraw_ = true;
-        break;
-    default:
-        break;
+    case SDL_RENDER_TARGETS_RESET: needs_redraw_ = true; break;
+    default: break;
     }
 }
 

@@ -84,8 +84,7 @@ public:
         pollfd p = {wake_[0], POLLIN, 0};
         poll(&p, wake_[0] >= 0 ? 1 : 0, ms);
         char drained[64];
-        while (wake_[0] >= 0 && read(wake_[0], drained, sizeof drained) > 0) {
-        }
+        while (wake_[0] >= 0 && read(wake_[0], drained, sizeof drained) > 0) {}
     }
 
     void Stop() {
@@ -192,8 +191,10 @@ void RunWindow(WindowSide* side) {
         window.Pump(&inputs);
         for (const WindowInput& input : inputs) {
             // The picture on the screen is this thread's; the run goes on meanwhile.
-            if (input.kind == WindowInput::kScreenshot) SaveScreenshotAndSay(picture);
-            else side->hand_over.Add(input);
+            if (input.kind == WindowInput::kScreenshot)
+                SaveScreenshotAndSay(picture);
+            else
+                side->hand_over.Add(input);
         }
     }
     window.WindowSize(&side->width, &side->height);
@@ -259,7 +260,8 @@ bool RunInWindow(uint8_t* exit_code, std::string* reason) {
         _exit(*exit_code);
     }
     window_thread.join();
-    RunStats stats = side->record.Stats("window", pc.retraces, seconds, side->window.drawing(), side->width, side->height);
+    RunStats stats =
+        side->record.Stats("window", pc.retraces, seconds, side->window.drawing(), side->width, side->height);
     stats.skipped = hand_over.dropped();
     WriteRunStats(stats);
     ShowTranscriptOnTerminal();

@@ -56,10 +56,11 @@ void MixRow(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t* to, int 
                                                                        _mm_mullo_epi16(_mm_unpacklo_epi8(q, zero), wb)),
                                                          half),
                                            8);
-        const __m128i high = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), wa),
-                                                                        _mm_mullo_epi16(_mm_unpackhi_epi8(q, zero), wb)),
-                                                          half),
-                                            8);
+        const __m128i high =
+            _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), wa),
+                                                       _mm_mullo_epi16(_mm_unpackhi_epi8(q, zero), wb)),
+                                         half),
+                           8);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), _mm_packus_epi16(low, high));
     }
 #endif
@@ -126,8 +127,10 @@ std::vector<SharpScaler::Rows> SharpScaler::Scale(const uint32_t* src, uint8_t* 
     for (int y = part_.y; y < part_.y + part_.h; ++y) {
         const Tap& tap = rows_[size_t(y)];
         if (!changed_[size_t(tap.a)] && !(tap.weight && changed_[size_t(tap.b)])) continue;
-        if (!written.empty() && written.back().end == y) ++written.back().end;
-        else written.push_back({y, y + 1});
+        if (!written.empty() && written.back().end == y)
+            ++written.back().end;
+        else
+            written.push_back({y, y + 1});
         uint32_t* to = reinterpret_cast<uint32_t*>(dst + size_t(y - part_.y) * size_t(dst_pitch));
         const uint32_t* a = &wide_rows_[size_t(tap.a) * size_t(width)];
         if (!tap.weight) {

@@ -13,7 +13,7 @@ namespace dos {
 using namespace real_mode;
 
 constexpr uint16_t kBiosData = 0x40;
-constexpr uint16_t kKeyHead = 0x1A, kKeyTail = 0x1C;            // offsets in the BIOS data area
+constexpr uint16_t kKeyHead = 0x1A, kKeyTail = 0x1C;  // offsets in the BIOS data area
 constexpr uint16_t kKeyBufferStart = 0x80, kKeyBufferEnd = 0x82;
 constexpr uint16_t kTimerTicks = 0x6C;
 
@@ -56,10 +56,14 @@ inline bool ParseHex(const char* text, uint16_t* value) {
     for (; *text; ++text) {
         char c = *text;
         uint8_t digit;
-        if (c >= '0' && c <= '9') digit = uint8_t(c - '0');
-        else if (c >= 'A' && c <= 'F') digit = uint8_t(c - 'A' + 10);
-        else if (c >= 'a' && c <= 'f') digit = uint8_t(c - 'a' + 10);
-        else return false;
+        if (c >= '0' && c <= '9')
+            digit = uint8_t(c - '0');
+        else if (c >= 'A' && c <= 'F')
+            digit = uint8_t(c - 'A' + 10);
+        else if (c >= 'a' && c <= 'f')
+            digit = uint8_t(c - 'a' + 10);
+        else
+            return false;
         v = uint16_t(v << 4 | digit);
     }
     *value = v;

@@ -25,9 +25,14 @@ uint8_t ReadCrtc(uint8_t index) {
 extern "C" uint8_t ComMain() {
     const uint32_t mode = dos::VideoBios(0x0F00);
     const uint32_t cursor = dos::VideoBios(0x0300);
-    const uint8_t state[8] = {uint8_t(mode),        uint8_t(mode >> 8), uint8_t(cursor >> 24),
-                              uint8_t(cursor >> 16), ReadCrtc(0x0E),    ReadCrtc(0x0F),
-                              uint8_t(dos::QueuedKeystrokes()), uint8_t(dos::KeystrokeQueued() ? 1 : 0)};
+    const uint8_t state[8] = {uint8_t(mode),
+                              uint8_t(mode >> 8),
+                              uint8_t(cursor >> 24),
+                              uint8_t(cursor >> 16),
+                              ReadCrtc(0x0E),
+                              ReadCrtc(0x0F),
+                              uint8_t(dos::QueuedKeystrokes()),
+                              uint8_t(dos::KeystrokeQueued() ? 1 : 0)};
     dos::OutByte(0x3C7, 0);
     for (uint16_t k = 0; k < sizeof dac; ++k) dac[k] = dos::InByte(0x3C9);
     bool ok = dos::WriteNearFile("STATE.BIN", state, sizeof state);

@@ -15,13 +15,10 @@ extern "C" uint8_t ComMain() {
     dos::CommandTail tail;
     char what[4], number[8];
     uint16_t value;
-    if (!tail.Next(what, sizeof what) || !tail.Next(number, sizeof number) || !dos::ParseHex(number, &value))
-        return 2;
+    if (!tail.Next(what, sizeof what) || !tail.Next(number, sizeof number) || !dos::ParseHex(number, &value)) return 2;
     switch (what[0]) {
     case 'M':
-    case 'm':
-        dos::VideoBios(uint16_t(value & 0xFF));
-        return 0;
+    case 'm': dos::VideoBios(uint16_t(value & 0xFF)); return 0;
     case 'A':
     case 'a': {
         const uint8_t character = uint8_t(dos::VideoBios(0x0800));
@@ -31,8 +28,7 @@ extern "C" uint8_t ComMain() {
     case 'W':
     case 'w': {
         const uint16_t start = dos::TimerTicks();
-        while (uint16_t(dos::TimerTicks() - start) < value) {
-        }
+        while (uint16_t(dos::TimerTicks() - start) < value) {}
         return 0;
     }
     case 'F':
@@ -41,7 +37,6 @@ extern "C" uint8_t ComMain() {
         asm volatile("rep stosb" : "+D"(to), "+c"(count) : "a"(uint32_t(value & 0xFF)) : "memory");
         return 0;
     }
-    default:
-        return 2;
+    default: return 2;
     }
 }

@@ -56,7 +56,7 @@ inline std::string ZipMember(const std::string& zip, const std::string& member) 
     return test::RunShell("unzip -p " + Quote(zip) + " " + Quote(member)).out;
 }
 
-// 8,908: the way the release texts write a size.
+// 9,064: the way the release texts write a size.
 inline std::string WithThousands(unsigned long value) {
     std::string digits = std::to_string(value);
     for (int at = int(digits.size()) - 3; at > 0; at -= 3) digits.insert(size_t(at), ",");

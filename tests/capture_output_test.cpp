@@ -195,6 +195,42 @@ TEST(CaptureOutput, FifoIsWrittenInPlace) {
     RemoveAll(dir);
 }
 
+// A path that names one of the capture's own descriptors is that
+// descriptor, as the shell's `> /dev/stdout` is: a file it appends to keeps
+// what it held, and the report goes wherever the picture does not.
+TEST(CaptureOutput, DescriptorPathsAreTheDescriptorsThemselves) {
+    struct Case {
+        const char* name;
+        const char* output;     // the path given to zyk-capture
+        const char* redirect;   // the shell's redirection of that descriptor into `file`
+        const char* report_to;  // where the report must be: "stdout" or "stderr"
+    };
+    const Case kCases[] = {
+        {"/dev/stdout appended to", "/dev/stdout", ">>", "stderr"},
+        {"/dev/fd/1 appended to", "/dev/fd/1", ">>", "stderr"},
+        {"/proc/self/fd/1 appended to", "/proc/self/fd/1", ">>", "stderr"},
+        {"/dev/stderr appended to", "/dev/stderr", "2>>", "stdout"},
+        {"a descriptor of its own", "/dev/fd/7", "7>>", "stdout"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = test::TempDir("capture-output");
+        const std::string file = dir + "/collected";
+        WriteFile(file, "HEADER\n", 0600);
+        const std::string other = std::string(c.report_to) == "stdout" ? "" : " 2>'" + dir + "/report'";
+        const Outcome result = test::RunShell(std::string(ZYK_CAPTURE_TOOL) + " --scale 1 " + c.output + " " +
+                                              c.redirect + "'" + file + "'" + other);
+        EXPECT_EQ(result.code, 0) << result.err;
+        const std::string bytes = Contents(file);
+        ASSERT_EQ(bytes.compare(0, 7, "HEADER\n"), 0) << "what the file held is gone";
+        EXPECT_TRUE(IsOnePng(bytes.substr(7))) << bytes.size() << " bytes";
+        EXPECT_EQ(Lstat(file).st_mode & 07777, 0600u);
+        const std::string report = std::string(c.report_to) == "stdout" ? result.out : Contents(dir + "/report");
+        EXPECT_NE(report.find(c.output), std::string::npos) << report;
+        RemoveAll(dir);
+    }
+}
+
 TEST(CaptureOutput, TerminalIsWrittenInPlace) {
     int master, slave;
     char name[256];

@@ -167,7 +167,7 @@ Parsed ParseArguments(int argc, char** argv, Options* options, std::string* mess
 }
 
 // Where the report goes: stdout, unless the picture itself went there.
-FILE* ReportStream(const std::string& output) { return output == "-" ? stderr : stdout; }
+FILE* ReportStream(const std::string& output) { return host::IsStandardOutput(output) ? stderr : stdout; }
 
 std::string Plural(uint64_t count, const char* noun) {
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");

@@ -146,6 +146,27 @@ bool FollowDanglingLinks(std::string* path) {
     return false;
 }
 
+// The number of an open descriptor of this process that `path` names
+// (/dev/stdout, /dev/fd/3, /proc/self/fd/1), else -1. Such a path is the
+// descriptor itself, as a shell's `> /dev/stdout` is: opening it anew would
+// truncate a file the descriptor appends to, and renaming over it would
+// replace that file.
+int NamedDescriptor(const std::string& path) {
+    int number = -1;
+    if (path == "/dev/stdin") number = 0;
+    if (path == "/dev/stdout") number = 1;
+    if (path == "/dev/stderr") number = 2;
+    const std::string own = "/proc/" + std::to_string(getpid()) + "/fd/";
+    for (const std::string& folder : {std::string("/dev/fd/"), std::string("/proc/self/fd/"), own}) {
+        if (path.compare(0, folder.size(), folder) != 0) continue;
+        const std::string digits = path.substr(folder.size());
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+            return -1;
+        number = std::stoi(digits);
+    }
+    return number >= 0 && fcntl(number, F_GETFD) >= 0 ? number : -1;
+}
+
 mode_t NewFileMode() {
     const mode_t mask = umask(0);
     umask(mask);
@@ -165,6 +186,10 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
     path_ = path;
     if (path == "-") {
         fd_ = STDOUT_FILENO;
+        return true;
+    }
+    if (const int named = NamedDescriptor(path); named >= 0) {
+        fd_ = named;
         return true;
     }
     struct stat info;
@@ -312,6 +337,8 @@ void OutputFile::Abandon() {
         temporary_.clear();
     }
 }
+
+bool IsStandardOutput(const std::string& path) { return path == "-" || NamedDescriptor(path) == STDOUT_FILENO; }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string* error) {
     OutputFile output;

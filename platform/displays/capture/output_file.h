@@ -19,7 +19,9 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile();  // an output never committed is abandoned
 
-    // "-" is standard output. On failure gives a one-line reason naming the path.
+    // "-" is standard output; a path naming an open descriptor of this
+    // process (/dev/stdout, /dev/fd/N) is that descriptor, written where it
+    // stands. On failure gives a one-line reason naming the path.
     bool Open(const std::string& path, std::string* error);
 
     int fd() const { return fd_; }
@@ -53,6 +55,10 @@ private:
     bool owns_fd_ = false;
     int slot_ = -1;  // in the table the signal handler cleans up
 };
+
+// True for "-" and for a path that names standard output (/dev/stdout,
+// /dev/fd/1), where a tool's report must not go.
+bool IsStandardOutput(const std::string& path);
 
 // Writes `bytes` to `path` as OutputFile does, start to end: the target is
 // the old file or the whole new one.

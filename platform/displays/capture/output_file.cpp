@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/displays/write_all.h"
+
 namespace host {
 namespace {
 
@@ -250,18 +252,9 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
 }
 
 bool OutputFile::Write(const void* bytes, size_t count, std::string* error) {
-    const char* next = static_cast<const char*>(bytes);
-    while (count > 0) {
-        const ssize_t written = write(fd_, next, count);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            *error = Reason(errno);
-            return false;
-        }
-        next += written;
-        count -= size_t(written);
-    }
-    return true;
+    if (WriteAll(fd_, bytes, count)) return true;
+    *error = Reason(errno);
+    return false;
 }
 
 void OutputFile::SetWritingChild(pid_t child) {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/displays/capture/frame_rate.h"
+#include "platform/displays/write_all.h"
 
 extern char** environ;
 
@@ -156,18 +157,8 @@ bool VideoEncoder::AddFrame(const IndexedPicture& picture, std::string* error) {
         *next++ = picture.palette[index][1];
         *next++ = picture.palette[index][2];
     }
-    const uint8_t* bytes = rgb_.data();
-    size_t left = rgb_.size();
-    while (left > 0) {
-        const ssize_t written = write(frames_, bytes, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return Failed(error);  // ffmpeg stopped reading: it has failed
-        }
-        bytes += written;
-        left -= size_t(written);
-    }
-    return true;
+    if (WriteAll(frames_, rgb_.data(), rgb_.size())) return true;
+    return Failed(error);  // ffmpeg stopped reading: it has failed
 }
 
 bool VideoEncoder::Finish(std::string* error) {

@@ -12,6 +12,7 @@
 
 #include "tests/dos/dosbox_run.h"
 #include "tests/dos/host_match.h"
+#include "zyk_version.h"
 
 namespace {
 
@@ -26,7 +27,12 @@ const char kUsage[] =
     "in DOSBox at each fixed cycles setting (default 1500,2000,3000) and prints\n"
     "emulated microseconds and instructions per frame and ZYK.COM's frame rate;\n"
     "then searches the lowest setting at which ZYK.COM draws a frame on every\n"
-    "retrace (70.086 a second).\n";
+    "retrace (70.086 a second).\n"
+    "\n"
+    "  --cycles N[,N...]  the cycles settings to measure\n"
+    "  --no-lowest        skip the search for the lowest setting\n"
+    "  --help             this text\n"
+    "  --version          the version number\n";
 
 struct FrameCost {
     bool ok = false;
@@ -88,6 +94,14 @@ FrameRate MeasureFrameRate(int cycles) {
     return rate;
 }
 
+// Standard output, flushed: false, with a message, when what was printed
+// did not all arrive.
+bool OutputWritten() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    std::perror("zyk-dos-bench: standard output");
+    return false;
+}
+
 // A frame on every retrace, allowing a frame or two for loading and the
 // start-up before the first one.
 bool HoldsFullRate(const FrameRate& rate) { return rate.ok && rate.frames + 3 >= uint64_t(rate.retraces); }
@@ -101,7 +115,10 @@ int main(int argc, char** argv) {
         const std::string arg = argv[k];
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
-            return 0;
+            return OutputWritten() ? 0 : 1;
+        } else if (arg == "--version") {
+            std::fputs("zyk-dos-bench " ZYK_VERSION "\n", stdout);
+            return OutputWritten() ? 0 : 1;
         } else if (arg == "--no-lowest") {
             lowest = false;
         } else if (arg == "--cycles" && k + 1 < argc) {
@@ -136,6 +153,7 @@ int main(int argc, char** argv) {
         int holds = 3000, fails = 100;
         if (!HoldsFullRate(MeasureFrameRate(holds))) {
             std::printf("ZYK.COM does not hold 70 fps even at %d cycles\n", holds);
+            OutputWritten();
             return 1;
         }
         while (holds - fails > 25) {
@@ -144,5 +162,5 @@ int main(int argc, char** argv) {
         }
         std::printf("lowest setting with a frame on every retrace: cycles=fixed %d (%d fails)\n", holds, fails);
     }
-    return failed ? 1 : 0;
+    return OutputWritten() && !failed ? 0 : 1;
 }

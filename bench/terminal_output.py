@@ -18,6 +18,7 @@ import argparse
 import fcntl
 import os
 import pty
+import re
 import select
 import shutil
 import signal
@@ -118,12 +119,58 @@ def run_in_tmux(zyk, seconds, stats_path, workdir):
     return code
 
 
+def lost_output(error):
+    """A write to standard output that failed: exit code 1, at once."""
+    sys.stderr.write("terminal_output.py: standard output: %s\n" % error.strerror)
+    sys.stderr.flush()
+    os._exit(1)
+
+
+def say(line=""):
+    try:
+        sys.stdout.write(line + "\n")
+    except OSError as error:
+        lost_output(error)
+
+
+def end_output():
+    """What is still buffered, written before the program ends."""
+    try:
+        sys.stdout.flush()
+    except OSError as error:
+        lost_output(error)
+
+
+def version(here):
+    """The one version number, in project() in CMakeLists.txt."""
+    try:
+        with open(os.path.join(here, "..", "CMakeLists.txt")) as f:
+            found = re.search(r"^project\(zyk VERSION ([0-9.]+)", f.read(), re.M)
+    except OSError as error:
+        sys.exit("terminal_output.py: %s" % error)
+    if not found:
+        sys.exit("terminal_output.py: no version in CMakeLists.txt")
+    return found.group(1)
+
+
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    # --help and --version written here, not by argparse, which would not
+    # say when the write failed.
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0], add_help=False)
     here = os.path.dirname(os.path.abspath(__file__))
-    parser.add_argument("--zyk", default=os.path.join(here, "..", "build", "zyk"))
-    parser.add_argument("--seconds", type=float, default=10)
-    parser.add_argument("--slow-rate", type=int, default=100_000)
+    parser.add_argument("--zyk", default=os.path.join(here, "..", "build", "zyk"), help="the zyk to run (default: build/zyk)")
+    parser.add_argument("--seconds", type=float, default=10, help="how long each run is measured (default: 10)")
+    parser.add_argument("--slow-rate", type=int, default=100_000,
+                        help="bytes a second the slow reader takes (default: 100000)")
+    parser.add_argument("-h", "--help", action="store_true", help="this text")
+    parser.add_argument("--version", action="store_true", help="the version")
+    # Answered before the other arguments are checked.
+    if any(arg in ("-h", "--help") for arg in sys.argv[1:]):
+        say(parser.format_help().rstrip("\n"))
+        return
+    if "--version" in sys.argv[1:]:
+        say("%s %s" % (parser.prog, version(here)))
+        return
     args = parser.parse_args()
     zyk = os.path.abspath(args.zyk)
     if not os.access(zyk, os.X_OK):
@@ -147,17 +194,20 @@ def main():
         if code is not None:
             rows.append(("tmux pane, truecolor", code, read_stats(stats_path), None))
 
-    print("zyk --terminal, 80x25, %.0f s a run; the intro's clock is %.3f frames/s" % (args.seconds, RETRACE_HZ))
-    print()
+    say("zyk --terminal, 80x25, %.0f s a run; the intro's clock is %.3f frames/s" % (args.seconds, RETRACE_HZ))
+    say()
     header = ("setting", "exit", "seconds", "frames", "frames/s", "pictures", "skipped", "written B/s", "received B/s", "B/picture")
-    print("%-28s %4s %8s %7s %9s %9s %8s %12s %13s %10s" % header)
+    say("%-28s %4s %8s %7s %9s %9s %8s %12s %13s %10s" % header)
     for name, code, s, received in rows:
         seconds = s["seconds"]
-        print("%-28s %4d %8.2f %7d %9.2f %9d %8d %12.0f %13s %10.0f" % (
+        say("%-28s %4d %8.2f %7d %9.2f %9d %8d %12.0f %13s %10.0f" % (
             name, code, seconds, s["frames"], s["frames"] / seconds, s["pictures"], s["skipped"],
             s["bytes"] / seconds, "%.0f" % received if received is not None else "-",
             s["bytes"] / max(1, s["pictures"])))
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    finally:
+        end_output()

@@ -3,7 +3,7 @@
 //
 //   node bench/web_pacing.cjs [--seconds N] [--page PATH] [--width W --height H] [--no-drawing]
 //
-// Run it through bench/web-pacing, which finds the page and the node modules.
+// Run it through bench/web-pacing, which finds the node modules.
 // frames/s: retraces the intro ran, by the page's performance.now() (the
 // slope of a line fitted through the times the page presented them), from
 // one second in (start-up over) to the end; pictures/s: those the canvas
@@ -19,17 +19,95 @@ const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
-const { chromium } = require('playwright-core');
 
-function option(name, fallback) {
-  const at = process.argv.indexOf(name);
-  return at > 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
+const usage = `usage: bench/web-pacing [--seconds N] [--width W --height H] [--no-drawing]
+       node bench/web_pacing.cjs [--page PATH] [the same options]
+Runs zyk.html (default: build/zyk.html) in headless Chromium and prints the
+intro's frames a second, the pictures drawn a second and the CPU the page
+takes. web_pacing.cjs needs playwright-core: bench/web-pacing finds it in
+build/tests/web/node_modules, where the build installs it.
+
+  --seconds N    how long to measure, once the intro runs (default: 10)
+  --width W      the page's width in pixels (default: 1280)
+  --height H     the page's height in pixels (default: 988)
+  --no-drawing   the page without putting the pictures on the canvas
+  --page PATH    the page (default: build/zyk.html)
+  --help         this text
+  --version      the version
+`;
+
+// All of `text` to a descriptor; throws when it cannot be written.
+function writeAll(fd, text) {
+  const bytes = Buffer.from(text);
+  for (let done = 0; done < bytes.length;) done += fs.writeSync(fd, bytes, done);
 }
 
-const seconds = Number(option('--seconds', '10'));
-const page = path.resolve(option('--page', path.join(__dirname, '..', 'build', 'zyk.html')));
-const viewport = { width: Number(option('--width', '1280')), height: Number(option('--height', '988')) };
-const skipDrawing = process.argv.includes('--no-drawing');
+function fail(message, code) {
+  process.stderr.write(`web_pacing.cjs: ${message}\n`);
+  process.exit(code);
+}
+
+function usageError(message) {
+  process.stderr.write(`web_pacing.cjs: ${message}\n${usage}`);
+  process.exit(2);
+}
+
+// For --help and --version: prints `text` and ends.
+function answer(text) {
+  try {
+    writeAll(1, text);
+  } catch (error) {
+    fail(`standard output: ${error.message}`, 1);
+  }
+  process.exit(0);
+}
+
+let seconds = 10;
+let page = path.join(__dirname, '..', 'build', 'zyk.html');
+const viewport = { width: 1280, height: 988 };
+let skipDrawing = false;
+const args = process.argv.slice(2);
+for (let k = 0; k < args.length; ++k) {
+  const arg = args[k];
+  const value = () => {
+    if (k + 1 >= args.length) usageError(`${arg} takes a value`);
+    return args[++k];
+  };
+  if (arg === '--help' || arg === '-h') {
+    answer(usage);
+  } else if (arg === '--version') {
+    // The one version number, in project() in CMakeLists.txt.
+    let project = null;
+    try {
+      project = fs.readFileSync(path.join(__dirname, '..', 'CMakeLists.txt'), 'utf8').match(/^project\(zyk VERSION ([0-9.]+)/m);
+    } catch (error) {
+      fail(error.message, 1);
+    }
+    if (!project) fail('no version in CMakeLists.txt', 1);
+    answer(`web_pacing.cjs ${project[1]}\n`);
+  } else if (arg === '--seconds') {
+    seconds = Number(value());
+    if (!(seconds > 0 && seconds <= 3600)) usageError('--seconds takes a number of seconds up to 3600');
+  } else if (arg === '--width' || arg === '--height') {
+    const size = value();
+    if (!/^[1-9][0-9]{0,4}$/.test(size)) usageError(`${arg} takes a number of pixels`);
+    viewport[arg.slice(2)] = Number(size);
+  } else if (arg === '--page') {
+    page = path.resolve(value());
+  } else if (arg === '--no-drawing') {
+    skipDrawing = true;
+  } else {
+    usageError(`unknown argument '${arg}'`);
+  }
+}
+
+if (!fs.existsSync(page)) fail(`no ${page} (cmake --build build, or tools/build-web)`, 1);
+let chromium;
+try {
+  ({ chromium } = require('playwright-core'));
+} catch (error) {
+  fail(`no playwright-core (${error.code || error.message}); run it through bench/web-pacing after cmake --build build`, 1);
+}
 const chromiumPath = process.env.ZYK_CHROMIUM || execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser']).toString().trim();
 const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK']).toString());
 
@@ -112,17 +190,16 @@ async function taskSeconds(session) {
       if (gap > 2 * period) ++late;
     }
     const size = fs.statSync(page).size;
-    console.log(`zyk.html, ${size} bytes, headless Chromium ${browser.version()}, ${viewport.width}x${viewport.height}, ` +
-                `${span.toFixed(2)} s${skipDrawing ? ', pictures not drawn' : ''}`);
-    console.log(`frames ${frames}  frames/s ${rate.toFixed(3)}  pictures/s ${((end.draws - start.draws) / span).toFixed(1)}` +
-                `  late ${late}  longest gap ${longest.toFixed(1)} ms`);
-    console.log(`CPU of one core: renderer main thread ${(100 * (task1 - task0) / wall).toFixed(1)} %, ` +
-                `all Chromium processes ${(100 * (cpu1 - cpu0) / wall).toFixed(1)} %`);
+    writeAll(1, `zyk.html, ${size} bytes, headless Chromium ${browser.version()}, ${viewport.width}x${viewport.height}, ` +
+                `${span.toFixed(2)} s${skipDrawing ? ', pictures not drawn' : ''}\n`);
+    writeAll(1, `frames ${frames}  frames/s ${rate.toFixed(3)}  pictures/s ${((end.draws - start.draws) / span).toFixed(1)}` +
+                `  late ${late}  longest gap ${longest.toFixed(1)} ms\n`);
+    writeAll(1, `CPU of one core: renderer main thread ${(100 * (task1 - task0) / wall).toFixed(1)} %, ` +
+                `all Chromium processes ${(100 * (cpu1 - cpu0) / wall).toFixed(1)} %\n`);
   } finally {
     await browser.close();
     await server.close();
   }
 })().catch((error) => {
-  console.error(`web_pacing: ${error.message}`);
-  process.exit(1);
+  fail(error.message, 1);
 });

@@ -16,13 +16,39 @@
 # window shows, for zyk and for Xvfb; then Esc ends it. Needs Xvfb and xdotool.
 set -u
 
+usage() {
+    cat <<'EOF'
+usage: bench/window_pacing.sh [--zyk PATH] [--seconds N]
+Runs zyk's window on a private X server (Xvfb) for N seconds (default: 10)
+in each way it can draw and prints the frame rate it keeps, the frames that
+came late and the CPU that zyk and Xvfb take. Needs Xvfb and xdotool.
+
+  --zyk PATH   the zyk to run (default: build/zyk)
+  --seconds N  how long each run is measured
+  --help       this text
+  --version    the version
+EOF
+}
+# The one version number, in project() in CMakeLists.txt.
+version() {
+    local number
+    number=$(sed -n 's/^project(zyk VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../CMakeLists.txt") && [ -n "$number" ] ||
+        { echo "window_pacing.sh: no version in CMakeLists.txt" >&2; return 1; }
+    printf 'window_pacing.sh %s\n' "$number"
+}
+usage_error() { echo "window_pacing.sh: $1" >&2; usage >&2; exit 2; }
+
 zyk="$(dirname "$0")/../build/zyk"
 seconds=10
 while [ $# -gt 0 ]; do
     case "$1" in
-    --zyk) zyk="$2"; shift 2 ;;
-    --seconds) seconds="$2"; shift 2 ;;
-    *) echo "usage: $0 [--zyk PATH] [--seconds N]" >&2; exit 2 ;;
+    --help | -h) usage || exit 1; exit 0 ;;
+    --version) version || exit 1; exit 0 ;;
+    --zyk) [ $# -ge 2 ] || usage_error "--zyk takes a path"; zyk="$2"; shift 2 ;;
+    --seconds)
+        [ $# -ge 2 ] && [[ $2 =~ ^[0-9]+(\.[0-9]+)?$ ]] || usage_error "--seconds takes a number of seconds"
+        seconds="$2"; shift 2 ;;
+    *) usage_error "unknown argument '$1'" ;;
     esac
 done
 [ -x "$zyk" ] || { echo "no zyk at $zyk (build it first)" >&2; exit 1; }
@@ -59,7 +85,7 @@ cpu_ticks() {  # utime + stime of a process, in clock ticks
 stat_value() { awk -v k="$1" '$1 == k { $1 = ""; sub(/^ /, ""); print }' "$2"; }
 
 printf '%-16s %8s %9s %10s %6s %8s %9s %9s  %s\n' \
-    drawing frames seconds "frames/s" late "gap ms" "zyk CPU" "Xvfb CPU" "how it drew"
+    drawing frames seconds "frames/s" late "gap ms" "zyk CPU" "Xvfb CPU" "how it drew" || exit 1
 run() {  # label, SDL_RENDER_DRIVER, and a window size (WxH) to set, moved to show the picture's middle
     local label=$1 renderer=$2 size=${3:-} stats="$work/stats.$1"
     SDL_RENDER_DRIVER=$renderer ZYK_STATS=$stats "$zyk" </dev/null >/dev/null 2>"$work/zyk.err" &
@@ -93,9 +119,9 @@ run() {  # label, SDL_RENDER_DRIVER, and a window size (WxH) to set, moved to sh
             wall = t1 - t0
             printf "%-16s %8d %9.3f %10.3f %6d %8.1f %8.1f%% %8.1f%%  %s\n",
                 label, r, s, rate, late, gap, 100 * z / hz / wall, 100 * x / hz / wall, how
-        }'
+        }' || exit 1
 }
 run as-chosen ""
 run sdl-opengl opengl
 run huge-window "" 20000x20000
-echo "VGA retrace rate 70.086 Hz; CPU is per cent of one core over ${seconds} s once the window shows."
+echo "VGA retrace rate 70.086 Hz; CPU is per cent of one core over ${seconds} s once the window shows." || exit 1

@@ -1,0 +1,223 @@
+// The project's scripts and benchmarks keep the command-line habits of its
+// programs: --help on standard output, --version as "NAME VERSION", a usage
+// error is exit code 2 with the usage on standard error, and a lost write is
+// exit code 1 with a message. Each runs in a copy of its part of the tree,
+// with recording stand-ins for what would do real work (apt-get, cmake,
+// ctest, DOSBox, Chromium, Xvfb...), so that a script that went on to
+// install, build or measure is caught, not obeyed.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "zyk_version.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The tree's own version, unlike the build's, so that a script that has the
+// number written into it shows.
+constexpr const char* kTreeVersion = "7.8.9";
+
+// Commands that do real work, each replaced by a stand-in that notes its
+// name and arguments in the tree's `started` file and succeeds.
+const char* const kWorkers[] = {"cmake", "ctest",   "apt-get", "dpkg-query", "sudo",    "dosbox", "chromium",
+                                "Xvfb",  "xdotool", "em++",    "ffmpeg",     "ffprobe", "tmux"};
+
+struct Program {
+    const char* label;                // the test's name
+    const char* name;                 // the name it answers --version with, and its usage names
+    const char* run;                  // how it is started: a path in the tree ("node " first for a script node runs)
+    std::vector<const char*> copies;  // files taken from the source tree
+    std::vector<const char*> stubs;   // files of the tree that are stand-ins
+    // A built program placed in the tree (tree path, program), as the
+    // wrapper's build would leave it.
+    std::vector<std::pair<const char*, const char*>> built;
+    // Whose version it prints: the build's (a built program answers) or the tree's.
+    bool built_version;
+    // A wrapper that builds a program and passes its arguments to it: its
+    // install-packages and cmake are expected to run.
+    bool builds_first;
+};
+
+const Program kPrograms[] = {
+    {"test_all", "test-all", "tools/test-all", {"tools/test-all"}, {"tools/install-packages"}, {}, false, false},
+    {"install_packages",
+     "install-packages",
+     "tools/install-packages",
+     {"tools/install-packages"},
+     {},
+     {},
+     false,
+     false},
+    {"run_in_dosbox", "run-in-dosbox", "tools/run-in-dosbox", {"tools/run-in-dosbox"}, {}, {}, false, false},
+    {"build_web", "build-web", "tools/build-web", {"tools/build-web"}, {}, {}, false, false},
+    {"run_web", "run-web", "tools/run-web", {"tools/run-web"}, {"tools/build-web"}, {}, false, false},
+    {"run_intro",
+     "zyk",
+     "tools/run-intro",
+     {"tools/run-intro"},
+     {"tools/install-packages"},
+     {{"build/zyk", ZYK_BINARY}},
+     true,
+     true},
+#ifdef ZYK_DOS_BENCH
+    {"zyk_dos_bench", "zyk-dos-bench", ZYK_DOS_BENCH, {}, {}, {}, true, false},
+    {"frame_cost",
+     "zyk-dos-bench",
+     "bench/frame-cost",
+     {"bench/frame-cost"},
+     {"tools/install-packages"},
+     {{"build/bench/zyk-dos-bench", ZYK_DOS_BENCH}},
+     true,
+     true},
+#endif
+    {"web_pacing",
+     "web_pacing.cjs",
+     "bench/web-pacing",
+     {"bench/web-pacing", "bench/web_pacing.cjs"},
+     {},
+     {},
+     false,
+     false},
+    {"web_pacing_cjs", "web_pacing.cjs", "node bench/web_pacing.cjs", {"bench/web_pacing.cjs"}, {}, {}, false, false},
+    {"window_pacing", "window_pacing.sh", "bench/window_pacing.sh", {"bench/window_pacing.sh"}, {}, {}, false, false},
+    {"capture_speed", "capture_speed.sh", "bench/capture_speed.sh", {"bench/capture_speed.sh"}, {}, {}, false, false},
+    {"terminal_output_py",
+     "terminal_output.py",
+     "bench/terminal_output.py",
+     {"bench/terminal_output.py"},
+     {},
+     {},
+     false,
+     false},
+    {"terminal_output_sh",
+     "terminal_output.py",
+     "bench/terminal_output.sh",
+     {"bench/terminal_output.sh", "bench/terminal_output.py"},
+     {},
+     {},
+     false,
+     false},
+};
+
+// Its label, in gtest's messages.
+void PrintTo(const Program& program, std::ostream* out) { *out << program.label; }
+
+std::string Quote(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+void WriteStub(const fs::path& path, const std::string& name, const fs::path& started) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << "#!/bin/sh\necho \"" << name << " $*\" >> " << Quote(started.string()) << "\n";
+    fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+}
+
+// A private copy of the program's part of the tree, with the stand-ins.
+class Tree {
+public:
+    explicit Tree(const Program& program) : dir_(test::TempDir("command-line")) {
+        std::ofstream(dir_ / "CMakeLists.txt")
+            << "cmake_minimum_required(VERSION 3.20)\nproject(zyk VERSION " << kTreeVersion << " LANGUAGES CXX)\n";
+        for (const char* file : program.copies) {
+            fs::create_directories((dir_ / file).parent_path());
+            fs::copy_file(fs::path(ZYK_SOURCE_DIR) / file, dir_ / file);
+            fs::permissions(dir_ / file, fs::status(fs::path(ZYK_SOURCE_DIR) / file).permissions());
+        }
+        for (const char* stub : program.stubs) WriteStub(dir_ / stub, fs::path(stub).filename(), started());
+        for (const char* worker : kWorkers) WriteStub(dir_ / "stand-ins" / worker, worker, started());
+        for (const auto& [path, target] : program.built) {
+            fs::create_directories((dir_ / path).parent_path());
+            fs::create_symlink(target, dir_ / path);
+        }
+    }
+    ~Tree() {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    // The program with these arguments and redirections, through sh.
+    test::Outcome Run(const Program& program, const std::string& arguments) const {
+        std::string command = program.run;
+        const bool node = command.rfind("node ", 0) == 0;
+        if (node) command = command.substr(5);
+        if (command[0] != '/') command = (dir_ / command).string();
+        command = (node ? "node " : "") + Quote(command) + " " + arguments;
+        test::RunOptions options;
+        const char* path = std::getenv("PATH");
+        options.env = {"PATH=" + (dir_ / "stand-ins").string() + ":" + (path ? path : "/usr/bin:/bin"),
+                       "ZYK_CHROMIUM=" + (dir_ / "stand-ins" / "chromium").string(), "EMXX", "NODE_PATH",
+                       "DISPLAY=:99"};
+        return test::RunShell(command, options);
+    }
+
+    // What was started since the last look; a wrapper's build left out.
+    std::string Started(bool builds_first) const {
+        std::ifstream file(started());
+        std::string line, others;
+        while (std::getline(file, line)) {
+            if (builds_first && (line.rfind("cmake ", 0) == 0 || line.rfind("install-packages", 0) == 0)) continue;
+            others += line + "\n";
+        }
+        fs::remove(started());
+        return others;
+    }
+
+private:
+    fs::path started() const { return dir_ / "started"; }
+    fs::path dir_;
+};
+
+class ToolsCommandLine : public testing::TestWithParam<Program> {};
+
+TEST_P(ToolsCommandLine, AnswersHelpVersionAndUsageErrorsWithoutStartingWork) {
+    const Program& program = GetParam();
+    const Tree tree(program);
+    const std::string version = program.built_version ? ZYK_VERSION : kTreeVersion;
+    {
+        SCOPED_TRACE("--help");
+        const test::Outcome help = tree.Run(program, "--help");
+        EXPECT_EQ(help.code, 0) << help.err;
+        EXPECT_EQ(help.out.rfind("usage: ", 0), 0u) << help.out;
+        EXPECT_NE(help.out.find(program.name), std::string::npos) << help.out;
+        EXPECT_EQ(tree.Started(program.builds_first), "");
+    }
+    {
+        SCOPED_TRACE("--version");
+        const test::Outcome answer = tree.Run(program, "--version");
+        EXPECT_EQ(answer.code, 0) << answer.err;
+        EXPECT_EQ(answer.out, std::string(program.name) + " " + version + "\n");
+        EXPECT_EQ(tree.Started(program.builds_first), "");
+    }
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(std::string(option) + " >/dev/full");
+        const test::Outcome lost = tree.Run(program, std::string(option) + " >/dev/full");
+        EXPECT_EQ(lost.code, 1) << lost.err;
+        EXPECT_NE(lost.err, "");
+        EXPECT_EQ(tree.Started(program.builds_first), "");
+    }
+    {
+        SCOPED_TRACE("an unknown option");
+        const test::Outcome wrong = tree.Run(program, "--no-such-option");
+        EXPECT_EQ(wrong.code, 2) << wrong.err;
+        EXPECT_EQ(wrong.out, "");
+        EXPECT_NE(wrong.err.find("usage: "), std::string::npos) << wrong.err;
+        EXPECT_EQ(tree.Started(program.builds_first), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ToolsCommandLine, testing::ValuesIn(kPrograms),
+                         [](const testing::TestParamInfo<Program>& info) { return std::string(info.param.label); });
+
+}  // namespace

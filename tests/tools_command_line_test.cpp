@@ -48,66 +48,33 @@ struct Program {
     bool builds_first;
 };
 
+// run-intro and frame-cost answer with the program they build and start.
+// clang-format off
 const Program kPrograms[] = {
     {"test_all", "test-all", "tools/test-all", {"tools/test-all"}, {"tools/install-packages"}, {}, false, false},
-    {"install_packages",
-     "install-packages",
-     "tools/install-packages",
-     {"tools/install-packages"},
-     {},
-     {},
-     false,
-     false},
+    {"install_packages", "install-packages", "tools/install-packages", {"tools/install-packages"}, {}, {},
+     false, false},
     {"run_in_dosbox", "run-in-dosbox", "tools/run-in-dosbox", {"tools/run-in-dosbox"}, {}, {}, false, false},
     {"build_web", "build-web", "tools/build-web", {"tools/build-web"}, {}, {}, false, false},
     {"run_web", "run-web", "tools/run-web", {"tools/run-web"}, {"tools/build-web"}, {}, false, false},
-    {"run_intro",
-     "zyk",
-     "tools/run-intro",
-     {"tools/run-intro"},
-     {"tools/install-packages"},
-     {{"build/zyk", ZYK_BINARY}},
-     true,
-     true},
+    {"run_intro", "zyk", "tools/run-intro", {"tools/run-intro"}, {"tools/install-packages"},
+     {{"build/zyk", ZYK_BINARY}}, true, true},
 #ifdef ZYK_DOS_BENCH
     {"zyk_dos_bench", "zyk-dos-bench", ZYK_DOS_BENCH, {}, {}, {}, true, false},
-    {"frame_cost",
-     "zyk-dos-bench",
-     "bench/frame-cost",
-     {"bench/frame-cost"},
-     {"tools/install-packages"},
-     {{"build/bench/zyk-dos-bench", ZYK_DOS_BENCH}},
-     true,
-     true},
+    {"frame_cost", "zyk-dos-bench", "bench/frame-cost", {"bench/frame-cost"}, {"tools/install-packages"},
+     {{"build/bench/zyk-dos-bench", ZYK_DOS_BENCH}}, true, true},
 #endif
-    {"web_pacing",
-     "web_pacing.cjs",
-     "bench/web-pacing",
-     {"bench/web-pacing", "bench/web_pacing.cjs"},
-     {},
-     {},
-     false,
-     false},
+    {"web_pacing", "web_pacing.cjs", "bench/web-pacing", {"bench/web-pacing", "bench/web_pacing.cjs"}, {}, {},
+     false, false},
     {"web_pacing_cjs", "web_pacing.cjs", "node bench/web_pacing.cjs", {"bench/web_pacing.cjs"}, {}, {}, false, false},
     {"window_pacing", "window_pacing.sh", "bench/window_pacing.sh", {"bench/window_pacing.sh"}, {}, {}, false, false},
     {"capture_speed", "capture_speed.sh", "bench/capture_speed.sh", {"bench/capture_speed.sh"}, {}, {}, false, false},
-    {"terminal_output_py",
-     "terminal_output.py",
-     "bench/terminal_output.py",
-     {"bench/terminal_output.py"},
-     {},
-     {},
-     false,
-     false},
-    {"terminal_output_sh",
-     "terminal_output.py",
-     "bench/terminal_output.sh",
-     {"bench/terminal_output.sh", "bench/terminal_output.py"},
-     {},
-     {},
-     false,
-     false},
+    {"terminal_output_py", "terminal_output.py", "bench/terminal_output.py", {"bench/terminal_output.py"}, {}, {},
+     false, false},
+    {"terminal_output_sh", "terminal_output.py", "bench/terminal_output.sh",
+     {"bench/terminal_output.sh", "bench/terminal_output.py"}, {}, {}, false, false},
 };
+// clang-format on
 
 // Its label, in gtest's messages.
 void PrintTo(const Program& program, std::ostream* out) { *out << program.label; }
@@ -128,6 +95,7 @@ void WriteStub(const fs::path& path, const std::string& name, const fs::path& st
 class Tree {
 public:
     explicit Tree(const Program& program) : dir_(test::TempDir("command-line")) {
+        if (dir_.empty()) return;
         std::ofstream(dir_ / "CMakeLists.txt")
             << "cmake_minimum_required(VERSION 3.20)\nproject(zyk VERSION " << kTreeVersion << " LANGUAGES CXX)\n";
         for (const char* file : program.copies) {
@@ -144,8 +112,9 @@ public:
     }
     ~Tree() {
         std::error_code ignored;
-        fs::remove_all(dir_, ignored);
+        if (!dir_.empty()) fs::remove_all(dir_, ignored);
     }
+    bool made() const { return !dir_.empty(); }
 
     // The program with these arguments and redirections, through sh.
     test::Outcome Run(const Program& program, const std::string& arguments) const {
@@ -184,6 +153,7 @@ class ToolsCommandLine : public testing::TestWithParam<Program> {};
 TEST_P(ToolsCommandLine, AnswersHelpVersionAndUsageErrorsWithoutStartingWork) {
     const Program& program = GetParam();
     const Tree tree(program);
+    ASSERT_TRUE(tree.made());
     const std::string version = program.built_version ? ZYK_VERSION : kTreeVersion;
     {
         SCOPED_TRACE("--help");
@@ -191,6 +161,7 @@ TEST_P(ToolsCommandLine, AnswersHelpVersionAndUsageErrorsWithoutStartingWork) {
         EXPECT_EQ(help.code, 0) << help.err;
         EXPECT_EQ(help.out.rfind("usage: ", 0), 0u) << help.out;
         EXPECT_NE(help.out.find(program.name), std::string::npos) << help.out;
+        EXPECT_EQ(help.err, "");
         EXPECT_EQ(tree.Started(program.builds_first), "");
     }
     {
@@ -198,6 +169,7 @@ TEST_P(ToolsCommandLine, AnswersHelpVersionAndUsageErrorsWithoutStartingWork) {
         const test::Outcome answer = tree.Run(program, "--version");
         EXPECT_EQ(answer.code, 0) << answer.err;
         EXPECT_EQ(answer.out, std::string(program.name) + " " + version + "\n");
+        EXPECT_EQ(answer.err, "");
         EXPECT_EQ(tree.Started(program.builds_first), "");
     }
     for (const char* option : {"--help", "--version"}) {

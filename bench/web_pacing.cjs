@@ -39,7 +39,13 @@ build/tests/web/node_modules, where the build installs it.
 // All of `text` to a descriptor; throws when it cannot be written.
 function writeAll(fd, text) {
   const bytes = Buffer.from(text);
-  for (let done = 0; done < bytes.length;) done += fs.writeSync(fd, bytes, done);
+  for (let done = 0; done < bytes.length;) {
+    try {
+      done += fs.writeSync(fd, bytes, done);
+    } catch (error) {
+      if (error.code !== 'EAGAIN') throw error;  // a non-blocking pipe that is full: again
+    }
+  }
 }
 
 function fail(message, code) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -290,5 +291,133 @@ TEST(WindowKeysOnTheUsLayout, TheKeycodeAgreesWithTheScancode) {
         }
     }
 }
+
+// Text that came without a key press of its own (a keycode SDL could not
+// name): each character a keystroke with scan code 0, its code page 437
+// byte or 0.
+struct TextCase {
+    const char* name;
+    const char* utf8;
+    std::vector<Keystroke> keystrokes;
+};
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+
+const TextCase kTextCases[] = {
+    {"EAcute", "\xC3\xA9", {{0x82, 0}}},
+    {"CapitalEAcute", "\xC3\x89", {{0x90, 0}}},
+    {"UUmlaut", "\xC3\xBC", {{0x81, 0}}},
+    {"SharpS", "\xC3\x9F", {{0xE1, 0}}},
+    {"EuroIsNotInTheCodePage", "\xE2\x82\xAC", {{0x00, 0}}},
+    {"AsciiLetterHasNoScanCode", "a", {{'a', 0}}},
+    {"GreekAlpha", "\xCE\xB1", {{0xE0, 0}}},
+    {"MusicalSymbolOutsideTheBasicPlane", "\xF0\x9D\x84\x9E", {{0x00, 0}}},
+    {"SeveralCharacters",
+     "\xC3\xA9"
+     "a\xE2\x82\xAC",
+     {{0x82, 0}, {'a', 0}, {0x00, 0}}},
+    {"Latin1ByteIsMalformed", "\xE9", {{0x00, 0}}},
+    {"CutShortBeforeALetter",
+     "\xC3"
+     "a",
+     {{0x00, 0}, {'a', 0}}},
+    {"OverlongSlash", "\xC0\xAF", {{0x00, 0}, {0x00, 0}}},
+    {"Surrogate", "\xED\xA0\x80", {{0x00, 0}, {0x00, 0}, {0x00, 0}}},
+    {"Empty", "", {}},
+};
+
+class WindowKeysFromText : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(WindowKeysFromText, GiveOneKeystrokeACharacter) {
+    const TextCase& c = GetParam();
+    Keystroke keystrokes[8];
+    const size_t count = host::KeystrokesForSdlText(c.utf8, keystrokes, 8);
+    ASSERT_EQ(count, c.keystrokes.size());
+    for (size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(keystrokes[i].character, c.keystrokes[i].character);
+        EXPECT_EQ(keystrokes[i].scan, c.keystrokes[i].scan);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Text, WindowKeysFromText, ::testing::ValuesIn(kTextCases),
+                         [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+
+TEST(WindowKeysFromText, FillNoMoreThanTheirRoom) {
+    Keystroke keystrokes[3] = {{0xEE, 0xEE}, {0xEE, 0xEE}, {0xEE, 0xEE}};
+    ASSERT_EQ(host::KeystrokesForSdlText("abc", keystrokes, 2), 2u);
+    EXPECT_EQ(keystrokes[1].character, 'b');
+    EXPECT_EQ(keystrokes[2].character, 0xEE);
+}
+
+// Which text events are keystrokes of their own: SDL sends a key's text
+// right after its press; text after anything else came alone.
+SDL_Event KeyDown(SDL_Scancode key, SDL_Keycode typed) {
+    SDL_Event event = {};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.scancode = key;
+    event.key.keysym.sym = typed;
+    return event;
+}
+
+SDL_Event KeyUp(SDL_Scancode key, SDL_Keycode typed) {
+    SDL_Event event = KeyDown(key, typed);
+    event.type = SDL_KEYUP;
+    return event;
+}
+
+SDL_Event Text(const char* utf8) {
+    SDL_Event event = {};
+    event.type = SDL_TEXTINPUT;
+    SDL_strlcpy(event.text.text, utf8, sizeof event.text.text);
+    return event;
+}
+
+SDL_Event Other(Uint32 type) {
+    SDL_Event event = {};
+    event.type = type;
+    return event;
+}
+
+struct PairingCase {
+    const char* name;
+    std::vector<SDL_Event> events;
+    std::vector<bool> lone;  // for each event
+};
+
+void PrintTo(const PairingCase& c, std::ostream* os) { *os << c.name; }
+
+const PairingCase kPairingCases[] = {
+    {"TextOfTheKeyJustPressed", {KeyDown(SDL_SCANCODE_A, SDLK_a), Text("a")}, {false, false}},
+    {"TextAlone", {Text("\xC3\xA9")}, {true}},
+    {"TextAfterTheKeysRelease",
+     {KeyDown(SDL_SCANCODE_A, SDLK_a), KeyUp(SDL_SCANCODE_A, SDLK_a), Text("\xC3\xA9")},
+     {false, false, true}},
+    {"TextAfterAKeyThatTypesNone", {KeyDown(SDL_SCANCODE_F1, SDLK_F1), Text("\xE2\x82\xAC")}, {false, true}},
+    {"OnlyOneTextPerPress", {KeyDown(SDL_SCANCODE_A, SDLK_a), Text("a"), Text("\xC3\xBC")}, {false, false, true}},
+    {"TextAfterAWindowEvent",
+     {KeyDown(SDL_SCANCODE_A, SDLK_a), Other(SDL_WINDOWEVENT), Text("a")},
+     {false, false, true}},
+    {"RepeatedPresses",
+     {KeyDown(SDL_SCANCODE_A, SDLK_a), Text("a"), KeyDown(SDL_SCANCODE_A, SDLK_a), Text("a"), Text("b")},
+     {false, false, false, false, true}},
+};
+
+class WindowTextPairing : public ::testing::TestWithParam<PairingCase> {};
+
+TEST_P(WindowTextPairing, KnowsTextThatCameAlone) {
+    const PairingCase& c = GetParam();
+    ASSERT_EQ(c.events.size(), c.lone.size());
+    host::LoneSdlText lone_text;
+    for (size_t i = 0; i < c.events.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(lone_text.IsLone(c.events[i]), c.lone[i]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, WindowTextPairing, ::testing::ValuesIn(kPairingCases),
+                         [](const ::testing::TestParamInfo<PairingCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -433,6 +433,21 @@ INSTANTIATE_TEST_SUITE_P(Layouts, WindowLayoutKey,
                              return std::string(info.param.name);
                          });
 
+// A character no key of the layout has: xdotool types it, as VNC servers and
+// on-screen keyboards do, on a spare keycode it gives that keysym for a
+// moment, a keycode SDL could name no key for when it read the keyboard.
+// SDL reports only the text it typed; that too ends the run.
+class WindowSpareKeycode : public WindowRun, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WindowSpareKeycode, EndsTheRun) {
+    ASSERT_NO_FATAL_FAILURE(StartZyk());
+    PressKeys(GetParam());
+    ExpectEnd(0, "made by ZYK");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keysyms, WindowSpareKeycode, ::testing::Values("eacute", "EuroSign", "udiaeresis"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
 // ---- The screenshot key ----------------------------------------------------------
 
 // The scroller rows of a screenshot against the window photographed a few

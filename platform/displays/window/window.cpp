@@ -78,7 +78,10 @@ bool Window::Open(std::string* reason) {
     width_ = 320 * scale;
     height_ = 240 * scale;
     if (!CreateWindow(reason) || !ChooseDrawing(reason)) return false;
-    SDL_StopTextInput();  // keys are read as key presses, never through an input method
+    // Keys are read as key presses, not composed by an input method. Yet the
+    // text stays on: it is all SDL reports of a key it could not name.
+    SDL_StopTextInput();
+    SDL_EventState(SDL_TEXTINPUT, SDL_ENABLE);
     return true;
 }
 
@@ -380,6 +383,7 @@ void Window::ToggleFullScreen() {
 }
 
 void Window::Handle(const SDL_Event& event, std::vector<WindowInput>* inputs) {
+    const bool lone_text = lone_text_.IsLone(event);
     switch (event.type) {
     case SDL_QUIT:
         // Closing the window is a keystroke: the program ends as after any key.
@@ -400,6 +404,14 @@ void Window::Handle(const SDL_Event& event, std::vector<WindowInput>* inputs) {
             break;
         case KeyAction::kNothing: break;
         }
+        break;
+    }
+    case SDL_TEXTINPUT: {
+        if (!lone_text) break;  // the key press before it was its keystroke
+        Keystroke keystrokes[sizeof event.text.text];
+        const size_t count = KeystrokesForSdlText(event.text.text, keystrokes, sizeof event.text.text);
+        for (size_t i = 0; i < count; ++i)
+            inputs->push_back({WindowInput::kKeystroke, keystrokes[i].character, keystrokes[i].scan});
         break;
     }
     case SDL_WINDOWEVENT:

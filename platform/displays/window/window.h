@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/displays/window/window_keys.h"
 #include "platform/displays/window/window_scaling.h"
 #include "platform/emulated/screen_picture.h"
 
@@ -83,6 +84,7 @@ private:
     int picture_w_ = 0, picture_h_ = 0;
     std::vector<uint32_t> argb_;
     bool needs_redraw_ = false;
+    LoneSdlText lone_text_;
 };
 
 }  // namespace host

@@ -1,6 +1,41 @@
 #include "platform/displays/window/window_keys.h"
 
+#include "platform/emulated/code_page_437.h"
+
 namespace host {
+namespace {
+
+constexpr uint32_t kReplacementCharacter = 0xFFFD;
+
+// The character UTF-8 starts with at *text, and *text moved past it; a
+// byte that starts no well-formed character is U+FFFD on its own.
+uint32_t TakeCharacter(const unsigned char** text) {
+    const unsigned char* p = *text;
+    const unsigned char lead = p[0];
+    *text = p + 1;
+    if (lead < 0x80) return lead;
+    int length;
+    uint32_t code_point, least;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, code_point = lead & 0x1F, least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, code_point = lead & 0x0F, least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, code_point = lead & 0x07, least = 0x10000;
+    } else {
+        return kReplacementCharacter;
+    }
+    for (int i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return kReplacementCharacter;  // also stops at the terminating NUL
+        code_point = code_point << 6 | (p[i] & 0x3F);
+    }
+    if (code_point < least || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF))
+        return kReplacementCharacter;
+    *text = p + length;
+    return code_point;
+}
+
+}  // namespace
 
 KeyState KeyStateFromSdl(uint16_t mod) {
     KeyState state;
@@ -13,11 +48,30 @@ KeyState KeyStateFromSdl(uint16_t mod) {
 }
 
 KeyAction ActionForSdlKey(const SDL_Keysym& keysym, Keystroke* keystroke) {
-    // A keycode without SDLK_SCANCODE_MASK is the character the layout puts
-    // on the key, unshifted; the others name keys that type none.
-    const SDL_Keycode key = keysym.sym;
-    const uint32_t typed = key > 0 && !(key & SDLK_SCANCODE_MASK) ? uint32_t(key) : 0;
+    const uint32_t typed = SdlKeyTypesText(keysym) ? uint32_t(keysym.sym) : 0;
     return ActionForKeyPress(uint16_t(keysym.scancode), typed, KeyStateFromSdl(keysym.mod), keystroke);
+}
+
+// A keycode without SDLK_SCANCODE_MASK is the character the layout puts on
+// the key, unshifted; the others name keys that type none.
+bool SdlKeyTypesText(const SDL_Keysym& keysym) { return keysym.sym > 0 && !(keysym.sym & SDLK_SCANCODE_MASK); }
+
+bool LoneSdlText::IsLone(const SDL_Event& event) {
+    const bool after_typing_press = after_typing_press_;
+    after_typing_press_ = event.type == SDL_KEYDOWN && SdlKeyTypesText(event.key.keysym);
+    return event.type == SDL_TEXTINPUT && !after_typing_press;
+}
+
+size_t KeystrokesForSdlText(const char* utf8, Keystroke* keystrokes, size_t capacity) {
+    const unsigned char* text = reinterpret_cast<const unsigned char*>(utf8);
+    size_t count = 0;
+    while (*text && count < capacity) {
+        // The text is as typed, Shift already applied; no scan code names its key.
+        uint8_t character = 0;
+        if (!Cp437FromUnicode(TakeCharacter(&text), &character)) character = 0;
+        keystrokes[count++] = {character, 0};
+    }
+    return count;
 }
 
 }  // namespace host

@@ -1,11 +1,15 @@
 // The window's keys as the BIOS's keystrokes: the physical key on the US
-// layout, and the letters of other layouts that the US layout does not have.
+// layout, the letters of other layouts that the US layout does not have,
+// and the key presses SDL names no key for.
 #include "platform/displays/window/window_keys.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+// Last: Xlib's macros (None, Status) break names in the headers above.
+#include <SDL_syswm.h>
 
 namespace {
 
@@ -350,8 +354,8 @@ TEST(WindowKeysFromText, FillNoMoreThanTheirRoom) {
     EXPECT_EQ(keystrokes[2].character, 0xEE);
 }
 
-// Which text events are keystrokes of their own: SDL sends a key's text
-// right after its press; text after anything else came alone.
+// Key presses SDL names no key for: the X server's raw press, then the key
+// SDL names and its text, or only the text, or nothing more.
 SDL_Event KeyDown(SDL_Scancode key, SDL_Keycode typed) {
     SDL_Event event = {};
     event.type = SDL_KEYDOWN;
@@ -379,44 +383,79 @@ SDL_Event Other(Uint32 type) {
     return event;
 }
 
-struct PairingCase {
+// An X event as SDL passes it on; the messages live as long as the tests.
+SDL_Event X11Event(int type) {
+    static SDL_SysWMmsg messages[LASTEvent];
+    SDL_SysWMmsg& message = messages[type];
+    message = {};
+    message.subsystem = SDL_SYSWM_X11;
+    message.msg.x11.event.type = type;
+    SDL_Event event = {};
+    event.type = SDL_SYSWMEVENT;
+    event.syswm.msg = &message;
+    return event;
+}
+
+SDL_Event RawPress() { return X11Event(KeyPress); }
+SDL_Event RawRelease() { return X11Event(KeyRelease); }
+
+struct UnnamedCase {
     const char* name;
     std::vector<SDL_Event> events;
-    std::vector<bool> lone;  // for each event
+    std::vector<Keystroke> keystrokes;    // while the events come
+    std::vector<Keystroke> at_queue_end;  // then, when the queue is empty
 };
 
-void PrintTo(const PairingCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const UnnamedCase& c, std::ostream* os) { *os << c.name; }
 
-const PairingCase kPairingCases[] = {
-    {"TextOfTheKeyJustPressed", {KeyDown(SDL_SCANCODE_A, SDLK_a), Text("a")}, {false, false}},
-    {"TextAlone", {Text("\xC3\xA9")}, {true}},
-    {"TextAfterTheKeysRelease",
-     {KeyDown(SDL_SCANCODE_A, SDLK_a), KeyUp(SDL_SCANCODE_A, SDLK_a), Text("\xC3\xA9")},
-     {false, false, true}},
-    {"TextAfterAKeyThatTypesNone", {KeyDown(SDL_SCANCODE_F1, SDLK_F1), Text("\xE2\x82\xAC")}, {false, true}},
-    {"OnlyOneTextPerPress", {KeyDown(SDL_SCANCODE_A, SDLK_a), Text("a"), Text("\xC3\xBC")}, {false, false, true}},
-    {"TextAfterAWindowEvent",
-     {KeyDown(SDL_SCANCODE_A, SDLK_a), Other(SDL_WINDOWEVENT), Text("a")},
-     {false, false, true}},
-    {"RepeatedPresses",
-     {KeyDown(SDL_SCANCODE_A, SDLK_a), Text("a"), KeyDown(SDL_SCANCODE_A, SDLK_a), Text("a"), Text("b")},
-     {false, false, false, false, true}},
+const SDL_Event kPressA = KeyDown(SDL_SCANCODE_A, SDLK_a);
+
+const UnnamedCase kUnnamedCases[] = {
+    {"NamedKeyWithItsText", {RawPress(), kPressA, Text("a"), RawRelease(), KeyUp(SDL_SCANCODE_A, SDLK_a)}, {}, {}},
+    {"NamedKeyWithoutText", {RawPress(), KeyDown(SDL_SCANCODE_F1, SDLK_F1), RawRelease()}, {}, {}},
+    {"NamedKeyLastInTheQueue", {RawPress(), kPressA, Text("a")}, {}, {}},
+    {"UnnamedKeyWithText", {RawPress(), Text("\xC3\xA9"), RawRelease()}, {{0x82, 0}}, {}},
+    {"UnnamedKeyWithTextLastInTheQueue", {RawPress(), Text("\xE2\x82\xAC")}, {{0x00, 0}}, {}},
+    {"UnnamedKeyWhoseKeysymWasGone", {RawPress(), RawRelease()}, {{0x00, 0}}, {}},
+    {"UnnamedKeyWhoseKeysymWasGoneLastInTheQueue", {RawPress()}, {}, {{0x00, 0}}},
+    {"TwoUnnamedKeysInARow", {RawPress(), RawPress()}, {{0x00, 0}}, {{0x00, 0}}},
+    {"UnnamedKeyBeforeANamedOne", {RawPress(), RawRelease(), RawPress(), kPressA, Text("a")}, {{0x00, 0}}, {}},
+    {"TextAfterAKeyThatTypesNone", {RawPress(), KeyDown(SDL_SCANCODE_F1, SDLK_F1), Text("\xC3\xBC")}, {{0x81, 0}}, {}},
+    {"OnlyOneTextPerPress", {kPressA, Text("a"), Text("\xC3\x9F")}, {{0xE1, 0}}, {}},
+    {"TextAfterTheKeysRelease", {kPressA, KeyUp(SDL_SCANCODE_A, SDLK_a), Text("\xC3\xA9")}, {{0x82, 0}}, {}},
+    {"TextAfterAnotherEvent", {kPressA, Other(SDL_WINDOWEVENT), Text("a")}, {{'a', 0}}, {}},
+    {"RepeatedPresses", {kPressA, Text("a"), kPressA, Text("a")}, {}, {}},
+    {"OtherEventsAlone", {Other(SDL_WINDOWEVENT), RawRelease(), X11Event(MotionNotify)}, {}, {}},
 };
 
-class WindowTextPairing : public ::testing::TestWithParam<PairingCase> {};
-
-TEST_P(WindowTextPairing, KnowsTextThatCameAlone) {
-    const PairingCase& c = GetParam();
-    ASSERT_EQ(c.events.size(), c.lone.size());
-    host::LoneSdlText lone_text;
-    for (size_t i = 0; i < c.events.size(); ++i) {
+void ExpectKeystrokes(const std::vector<Keystroke>& got, const std::vector<Keystroke>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(lone_text.IsLone(c.events[i]), c.lone[i]);
+        EXPECT_EQ(got[i].character, want[i].character);
+        EXPECT_EQ(got[i].scan, want[i].scan);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Events, WindowTextPairing, ::testing::ValuesIn(kPairingCases),
-                         [](const ::testing::TestParamInfo<PairingCase>& info) {
+class WindowUnnamedKeys : public ::testing::TestWithParam<UnnamedCase> {};
+
+TEST_P(WindowUnnamedKeys, AreKeystrokesWithScanCodeZero) {
+    const UnnamedCase& c = GetParam();
+    host::UnnamedKeyPresses unnamed;
+    std::vector<Keystroke> keystrokes;
+    for (const SDL_Event& event : c.events) unnamed.Event(event, &keystrokes);
+    {
+        SCOPED_TRACE("while the events come");
+        ExpectKeystrokes(keystrokes, c.keystrokes);
+    }
+    std::vector<Keystroke> at_end;
+    unnamed.QueueEmpty(&at_end);
+    SCOPED_TRACE("at the queue's end");
+    ExpectKeystrokes(at_end, c.at_queue_end);
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, WindowUnnamedKeys, ::testing::ValuesIn(kUnnamedCases),
+                         [](const ::testing::TestParamInfo<UnnamedCase>& info) {
                              return std::string(info.param.name);
                          });
 

@@ -79,9 +79,11 @@ bool Window::Open(std::string* reason) {
     height_ = 240 * scale;
     if (!CreateWindow(reason) || !ChooseDrawing(reason)) return false;
     // Keys are read as key presses, not composed by an input method. Yet the
-    // text stays on: it is all SDL reports of a key it could not name.
+    // text and the X server's own key presses stay on: they are all SDL
+    // reports of a key it could not name.
     SDL_StopTextInput();
     SDL_EventState(SDL_TEXTINPUT, SDL_ENABLE);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     return true;
 }
 
@@ -128,6 +130,9 @@ void Window::Redraw() {
 void Window::Pump(std::vector<WindowInput>* inputs) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) Handle(event, inputs);
+    std::vector<Keystroke> unnamed;
+    unnamed_keys_.QueueEmpty(&unnamed);
+    AddKeystrokes(unnamed, inputs);
     if (needs_redraw_) Redraw();
 }
 
@@ -382,8 +387,15 @@ void Window::ToggleFullScreen() {
     needs_redraw_ = true;
 }
 
+void Window::AddKeystrokes(const std::vector<Keystroke>& keystrokes, std::vector<WindowInput>* inputs) {
+    for (const Keystroke& keystroke : keystrokes)
+        inputs->push_back({WindowInput::kKeystroke, keystroke.character, keystroke.scan});
+}
+
 void Window::Handle(const SDL_Event& event, std::vector<WindowInput>* inputs) {
-    const bool lone_text = lone_text_.IsLone(event);
+    std::vector<Keystroke> unnamed;
+    unnamed_keys_.Event(event, &unnamed);
+    AddKeystrokes(unnamed, inputs);
     switch (event.type) {
     case SDL_QUIT:
         // Closing the window is a keystroke: the program ends as after any key.
@@ -404,14 +416,6 @@ void Window::Handle(const SDL_Event& event, std::vector<WindowInput>* inputs) {
             break;
         case KeyAction::kNothing: break;
         }
-        break;
-    }
-    case SDL_TEXTINPUT: {
-        if (!lone_text) break;  // the key press before it was its keystroke
-        Keystroke keystrokes[sizeof event.text.text];
-        const size_t count = KeystrokesForSdlText(event.text.text, keystrokes, sizeof event.text.text);
-        for (size_t i = 0; i < count; ++i)
-            inputs->push_back({WindowInput::kKeystroke, keystrokes[i].character, keystrokes[i].scan});
         break;
     }
     case SDL_WINDOWEVENT:

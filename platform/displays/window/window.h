@@ -62,6 +62,7 @@ private:
     SDL_Texture* Sharpened(const SDL_Rect& rect);
     void ToggleFullScreen();
     void Handle(const SDL_Event& event, std::vector<WindowInput>* inputs);
+    void AddKeystrokes(const std::vector<Keystroke>& keystrokes, std::vector<WindowInput>* inputs);
 
     SDL_Window* window_ = nullptr;
     int width_ = 320, height_ = 240;
@@ -84,7 +85,7 @@ private:
     int picture_w_ = 0, picture_h_ = 0;
     std::vector<uint32_t> argb_;
     bool needs_redraw_ = false;
-    LoneSdlText lone_text_;
+    UnnamedKeyPresses unnamed_keys_;
 };
 
 }  // namespace host

@@ -1,5 +1,7 @@
 #include "platform/displays/window/window_keys.h"
 
+#include <SDL_syswm.h>
+
 #include "platform/emulated/code_page_437.h"
 
 namespace host {
@@ -35,6 +37,15 @@ uint32_t TakeCharacter(const unsigned char** text) {
     return code_point;
 }
 
+bool IsX11KeyPress(const SDL_SysWMmsg& message) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    return message.subsystem == SDL_SYSWM_X11 && message.msg.x11.event.type == KeyPress;
+#else
+    (void)message;
+    return false;
+#endif
+}
+
 }  // namespace
 
 KeyState KeyStateFromSdl(uint16_t mod) {
@@ -56,12 +67,6 @@ KeyAction ActionForSdlKey(const SDL_Keysym& keysym, Keystroke* keystroke) {
 // the key, unshifted; the others name keys that type none.
 bool SdlKeyTypesText(const SDL_Keysym& keysym) { return keysym.sym > 0 && !(keysym.sym & SDLK_SCANCODE_MASK); }
 
-bool LoneSdlText::IsLone(const SDL_Event& event) {
-    const bool after_typing_press = after_typing_press_;
-    after_typing_press_ = event.type == SDL_KEYDOWN && SdlKeyTypesText(event.key.keysym);
-    return event.type == SDL_TEXTINPUT && !after_typing_press;
-}
-
 size_t KeystrokesForSdlText(const char* utf8, Keystroke* keystrokes, size_t capacity) {
     const unsigned char* text = reinterpret_cast<const unsigned char*>(utf8);
     size_t count = 0;
@@ -72,6 +77,38 @@ size_t KeystrokesForSdlText(const char* utf8, Keystroke* keystrokes, size_t capa
         keystrokes[count++] = {character, 0};
     }
     return count;
+}
+
+void UnnamedKeyPresses::Event(const SDL_Event& event, std::vector<Keystroke>* keystrokes) {
+    const bool after_typing_press = after_typing_press_;
+    after_typing_press_ = false;
+    switch (event.type) {
+    case SDL_SYSWMEVENT:
+        EndRawPress(keystrokes);
+        raw_press_waits_ = IsX11KeyPress(*event.syswm.msg);
+        break;
+    case SDL_KEYDOWN:
+        raw_press_waits_ = false;  // SDL named the key; its keystroke comes from there
+        after_typing_press_ = SdlKeyTypesText(event.key.keysym);
+        break;
+    case SDL_TEXTINPUT:
+        if (after_typing_press) break;  // the key press's own text
+        raw_press_waits_ = false;
+        {
+            Keystroke text[sizeof event.text.text];
+            const size_t count = KeystrokesForSdlText(event.text.text, text, sizeof event.text.text);
+            keystrokes->insert(keystrokes->end(), text, text + count);
+        }
+        break;
+    default: EndRawPress(keystrokes); break;
+    }
+}
+
+void UnnamedKeyPresses::QueueEmpty(std::vector<Keystroke>* keystrokes) { EndRawPress(keystrokes); }
+
+void UnnamedKeyPresses::EndRawPress(std::vector<Keystroke>* keystrokes) {
+    if (raw_press_waits_) keystrokes->push_back({0, 0});
+    raw_press_waits_ = false;
 }
 
 }  // namespace host

@@ -20,13 +20,8 @@ than real time that is, the file's size and the CPU time it took.
   --version       the version
 EOF
 }
-# The one version number, in project() in CMakeLists.txt.
-version() {
-    local number
-    number=$(sed -n 's/^project(zyk VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../CMakeLists.txt") && [ -n "$number" ] ||
-        { echo "capture_speed.sh: no version in CMakeLists.txt" >&2; return 1; }
-    printf 'capture_speed.sh %s\n' "$number"
-}
+. "$(dirname "$0")/../tools/lib/print_version.sh"
+version() { print_version capture_speed.sh "$(dirname "$0")/.."; }
 usage_error() { echo "capture_speed.sh: $1" >&2; usage >&2; exit 2; }
 
 capture="$(dirname "$0")/../build/zyk-capture"

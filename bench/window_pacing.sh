@@ -29,13 +29,8 @@ came late and the CPU that zyk and Xvfb take. Needs Xvfb and xdotool.
   --version    the version
 EOF
 }
-# The one version number, in project() in CMakeLists.txt.
-version() {
-    local number
-    number=$(sed -n 's/^project(zyk VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../CMakeLists.txt") && [ -n "$number" ] ||
-        { echo "window_pacing.sh: no version in CMakeLists.txt" >&2; return 1; }
-    printf 'window_pacing.sh %s\n' "$number"
-}
+. "$(dirname "$0")/../tools/lib/print_version.sh"
+version() { print_version window_pacing.sh "$(dirname "$0")/.."; }
 usage_error() { echo "window_pacing.sh: $1" >&2; usage >&2; exit 2; }
 
 zyk="$(dirname "$0")/../build/zyk"

@@ -51,11 +51,11 @@ struct Program {
 // run-intro and frame-cost answer with the program they build and start.
 // clang-format off
 const Program kPrograms[] = {
-    {"test_all", "test-all", "tools/test-all", {"tools/test-all"}, {"tools/install-packages"}, {}, false, false},
-    {"install_packages", "install-packages", "tools/install-packages", {"tools/install-packages"}, {}, {},
+    {"test_all", "test-all", "tools/test-all", {"tools/test-all", "tools/lib/print_version.sh"}, {"tools/install-packages"}, {}, false, false},
+    {"install_packages", "install-packages", "tools/install-packages", {"tools/install-packages", "tools/lib/print_version.sh"}, {}, {},
      false, false},
-    {"run_in_dosbox", "run-in-dosbox", "tools/run-in-dosbox", {"tools/run-in-dosbox"}, {}, {}, false, false},
-    {"build_web", "build-web", "tools/build-web", {"tools/build-web"}, {}, {}, false, false},
+    {"run_in_dosbox", "run-in-dosbox", "tools/run-in-dosbox", {"tools/run-in-dosbox", "tools/lib/print_version.sh"}, {}, {}, false, false},
+    {"build_web", "build-web", "tools/build-web", {"tools/build-web", "tools/lib/print_version.sh"}, {}, {}, false, false},
     {"run_web", "run-web", "tools/run-web", {"tools/run-web"}, {"tools/build-web"}, {}, false, false},
     {"run_intro", "zyk", "tools/run-intro", {"tools/run-intro"}, {"tools/install-packages"},
      {{"build/zyk", ZYK_BINARY}}, true, true},
@@ -67,8 +67,8 @@ const Program kPrograms[] = {
     {"web_pacing", "web_pacing.cjs", "bench/web-pacing", {"bench/web-pacing", "bench/web_pacing.cjs"}, {}, {},
      false, false},
     {"web_pacing_cjs", "web_pacing.cjs", "node bench/web_pacing.cjs", {"bench/web_pacing.cjs"}, {}, {}, false, false},
-    {"window_pacing", "window_pacing.sh", "bench/window_pacing.sh", {"bench/window_pacing.sh"}, {}, {}, false, false},
-    {"capture_speed", "capture_speed.sh", "bench/capture_speed.sh", {"bench/capture_speed.sh"}, {}, {}, false, false},
+    {"window_pacing", "window_pacing.sh", "bench/window_pacing.sh", {"bench/window_pacing.sh", "tools/lib/print_version.sh"}, {}, {}, false, false},
+    {"capture_speed", "capture_speed.sh", "bench/capture_speed.sh", {"bench/capture_speed.sh", "tools/lib/print_version.sh"}, {}, {}, false, false},
     {"terminal_output_py", "terminal_output.py", "bench/terminal_output.py", {"bench/terminal_output.py"}, {}, {},
      false, false},
     {"terminal_output_sh", "terminal_output.py", "bench/terminal_output.sh",

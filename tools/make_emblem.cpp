@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "platform/displays/capture/output_file.h"
-#include "zyk_version.h"
+#include "tools/tool_command_line.h"
 
 namespace {
 
@@ -216,34 +216,17 @@ std::string Source(const Picture& picture) {
     return out.str();
 }
 
-// 0 once everything printed has reached standard output, else 1 with the reason.
-int PrintedToStdout() {
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
-    std::fprintf(stderr, "make_emblem: cannot write to standard output: %s\n", std::strerror(errno));
-    return 1;
-}
-
-int UsageError(const std::string& message) {
-    std::fprintf(stderr, "make_emblem: %s\n%s", message.c_str(), kUsage);
-    return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 2) return UsageError("too many arguments");
+    if (const int answered = tools::AnswerHelpOrVersion(argc, argv, "make_emblem", kUsage); answered >= 0)
+        return answered;
+    if (argc > 2) return tools::UsageError("make_emblem", "too many arguments", kUsage);
     std::string output;
     if (argc == 2) {
         const std::string argument = argv[1];
-        if (argument == "--help" || argument == "-h") {
-            std::fputs(kUsage, stdout);
-            return PrintedToStdout();
-        }
-        if (argument == "--version") {
-            std::puts("make_emblem " ZYK_VERSION);
-            return PrintedToStdout();
-        }
-        if (argument.empty() || argument[0] == '-') return UsageError("bad argument '" + argument + "'");
+        if (argument.empty() || argument[0] == '-')
+            return tools::UsageError("make_emblem", "bad argument '" + argument + "'", kUsage);
         output = argument;
     }
 
@@ -256,7 +239,7 @@ int main(int argc, char** argv) {
     const std::string text = Source(picture);
     if (output.empty()) {
         std::fputs(text.c_str(), stdout);
-        return PrintedToStdout();
+        return tools::PrintedToStdout("make_emblem");
     }
     std::string error;
     if (host::WriteWholeFile(output, text, &error)) return 0;

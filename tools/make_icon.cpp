@@ -21,7 +21,7 @@
 #include "effects/effects.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/displays/capture/output_file.h"
-#include "zyk_version.h"
+#include "tools/tool_command_line.h"
 
 namespace {
 
@@ -135,32 +135,14 @@ bool ParseSize(const char* text, int* size) {
     return true;
 }
 
-// 0 once everything printed has reached standard output, else 1 with the reason.
-int PrintedToStdout() {
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
-    std::fprintf(stderr, "make_icon: cannot write to standard output: %s\n", std::strerror(errno));
-    return 1;
-}
-
-int UsageError(const std::string& message) {
-    std::fprintf(stderr, "make_icon: %s\n%s", message.c_str(), kUsage);
-    return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::string(argv[1]) == "--help") {
-        std::fputs(kUsage, stdout);
-        return PrintedToStdout();
-    }
-    if (argc == 2 && std::string(argv[1]) == "--version") {
-        std::puts("make_icon " ZYK_VERSION);
-        return PrintedToStdout();
-    }
-    if (argc != 3) return UsageError("takes a size and an output file");
+    if (const int answered = tools::AnswerHelpOrVersion(argc, argv, "make_icon", kUsage); answered >= 0)
+        return answered;
+    if (argc != 3) return tools::UsageError("make_icon", "takes a size and an output file", kUsage);
     int size;
-    if (!ParseSize(argv[1], &size)) return UsageError("bad size " + std::string(argv[1]));
+    if (!ParseSize(argv[1], &size)) return tools::UsageError("make_icon", "bad size " + std::string(argv[1]), kUsage);
 
     Rgba ramp[kRampTop + 1];
     if (!WhiteRamp(ramp)) {

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "platform/displays/capture/output_file.h"
-#include "zyk_version.h"
+#include "tools/tool_command_line.h"
 
 namespace {
 
@@ -133,30 +133,12 @@ bool Normalise(Zip& zip) {
     return true;
 }
 
-// 0 once everything printed has reached standard output, else 1 with the reason.
-int PrintedToStdout() {
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
-    std::fprintf(stderr, "zip_normalise: cannot write to standard output: %s\n", std::strerror(errno));
-    return 1;
-}
-
-int UsageError(const std::string& message) {
-    std::fprintf(stderr, "zip_normalise: %s\n%s", message.c_str(), kUsage);
-    return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::string(argv[1]) == "--help") {
-        std::fputs(kUsage, stdout);
-        return PrintedToStdout();
-    }
-    if (argc == 2 && std::string(argv[1]) == "--version") {
-        std::puts("zip_normalise " ZYK_VERSION);
-        return PrintedToStdout();
-    }
-    if (argc != 3) return UsageError("takes an input and an output");
+    if (const int answered = tools::AnswerHelpOrVersion(argc, argv, "zip_normalise", kUsage); answered >= 0)
+        return answered;
+    if (argc != 3) return tools::UsageError("zip_normalise", "takes an input and an output", kUsage);
     const std::string input = argv[1], output = argv[2];
     std::ifstream in(input, std::ios::binary);
     std::ostringstream contents;

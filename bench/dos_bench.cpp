@@ -12,7 +12,7 @@
 
 #include "tests/dos/dosbox_run.h"
 #include "tests/dos/host_match.h"
-#include "zyk_version.h"
+#include "tools/tool_command_line.h"
 
 namespace {
 
@@ -96,11 +96,7 @@ FrameRate MeasureFrameRate(int cycles) {
 
 // Standard output, flushed: false, with a message, when what was printed
 // did not all arrive.
-bool OutputWritten() {
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-    std::perror("zyk-dos-bench: standard output");
-    return false;
-}
+bool OutputWritten() { return tools::PrintedToStdout("zyk-dos-bench") == 0; }
 
 // A frame on every retrace, allowing a frame or two for loading and the
 // start-up before the first one.

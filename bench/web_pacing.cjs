@@ -114,7 +114,7 @@ try {
 } catch (error) {
   fail(`no playwright-core (${error.code || error.message}); run it through bench/web-pacing after cmake --build build`, 1);
 }
-const chromiumPath = process.env.ZYK_CHROMIUM || execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser']).toString().trim();
+const chromiumPath = require('../tests/web/zyk_page.cjs').findChromium();
 const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK']).toString());
 
 // utime + stime, in seconds, of a process and all its descendants.

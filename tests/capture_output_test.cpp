@@ -23,12 +23,14 @@
 
 #include "platform/displays/capture/output_file.h"
 #include "tests/capture_pictures.h"
+#include "tests/capture_runs.h"
 #include "tests/support/child_process.h"
 
 namespace {
 
 using test::FilesIn;
 using test::Outcome;
+using test::WaitForFileStarting;
 
 const char kPngSignature[] = "\x89PNG\r\n\x1a\n";
 
@@ -281,18 +283,6 @@ TEST(CaptureOutput, ConcurrentCapturesLeaveOneWholePicture) {
     EXPECT_EQ(Contents(dir + "/same.png"), reference);
     EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"same.png"});
     RemoveAll(dir);
-}
-
-// Waits, up to a deadline, for a file whose name starts with `prefix` to
-// have some bytes in it.
-bool WaitForFileStarting(const std::string& dir, const std::string& prefix, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        for (const std::string& name : FilesIn(dir))
-            if (name.compare(0, prefix.size(), prefix) == 0 && Lstat(dir + "/" + name).st_size > 0) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
 }
 
 // An interrupted capture ends by its signal and leaves nothing: no partial

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/capture_pictures.h"
+#include "tests/capture_runs.h"
 #include "effects/effects.h"
 #include "tests/support/child_process.h"
 #include "tests/test_runs.h"
@@ -19,9 +20,7 @@ namespace {
 using test::Outcome;
 using test::TempDir;
 
-Outcome Capture(const std::string& arguments) {
-    return test::RunShell(std::string(ZYK_CAPTURE_TOOL) + " " + arguments);
-}
+using test::Capture;
 
 bool Exists(const std::string& path) {
     struct stat info;

@@ -79,11 +79,7 @@ const Program kPrograms[] = {
 // Its label, in gtest's messages.
 void PrintTo(const Program& program, std::ostream* out) { *out << program.label; }
 
-std::string Quote(const std::string& text) {
-    std::string quoted = "'";
-    for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
+using test::Quote;
 
 void WriteStub(const fs::path& path, const std::string& name, const fs::path& started) {
     fs::create_directories(path.parent_path());

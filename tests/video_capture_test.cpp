@@ -23,6 +23,7 @@ namespace {
 
 using test::Capture;
 using test::Still;
+using test::WaitForFileStarting;
 
 // ffprobe's answers for the first video stream, frames counted by decoding.
 std::map<std::string, std::string> Probe(const std::string& path) {
@@ -113,20 +114,6 @@ TEST(VideoCapture, LosslessFramesAreTheStillsAndTheEndScreenFollowsTheKey) {
     std::remove(out.c_str());
     EXPECT_EQ(test::FilesIn(dir), std::vector<std::string>{});
     rmdir(dir.c_str());
-}
-
-bool WaitForFileStarting(const std::string& dir, const std::string& prefix, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        for (const std::string& name : test::FilesIn(dir)) {
-            struct stat info;
-            if (name.compare(0, prefix.size(), prefix) == 0 && stat((dir + "/" + name).c_str(), &info) == 0 &&
-                info.st_size > 0)
-                return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
 }
 
 // Stopped while ffmpeg writes: ffmpeg is stopped too before the temporary

@@ -150,16 +150,13 @@ Session::~Session() {
     fs::remove_all(folder_, ignored);
 }
 
-std::string Session::Log() const {
-    std::ifstream in(folder_ + "/dosbox.log");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string Session::Log() const { return test::ReadFile(folder_ + "/dosbox.log"); }
 
 bool Session::Has(const std::string& name) const { return fs::exists(fs::path(drive_) / name); }
 
 Bytes Session::File(const std::string& name) const {
-    std::ifstream in(fs::path(drive_) / name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    const std::string bytes = test::ReadFile((fs::path(drive_) / name).string());
+    return Bytes(bytes.begin(), bytes.end());
 }
 
 Dump Session::ReadDump() const {

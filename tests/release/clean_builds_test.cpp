@@ -25,7 +25,7 @@ std::string BuildRelease(const std::string& folder, const std::string& prefix, s
         prefix + " sh -c " + Quote(configure + " >/dev/null && " + build + " >/dev/null"), release::Patiently());
     *log += outcome.out + outcome.err;
     if (outcome.code != 0) return "";
-    return release::ReadBytes(folder + "/release" + zip_name);
+    return test::ReadFile(folder + "/release" + zip_name);
 }
 
 TEST(CleanBuilds, MakeTheSameZip) {
@@ -43,7 +43,7 @@ TEST(CleanBuilds, MakeTheSameZip) {
     ASSERT_FALSE(first.empty()) << log;
     ASSERT_FALSE(second.empty()) << log;
     EXPECT_TRUE(first == second) << "two clean builds made different zips";
-    EXPECT_TRUE(first == release::ReadBytes(ZYK_RELEASE_ZIP)) << "a clean build's zip is not this build's";
+    EXPECT_TRUE(first == test::ReadFile(ZYK_RELEASE_ZIP)) << "a clean build's zip is not this build's";
     test::RunShell("rm -rf " + Quote(first_folder) + " " + Quote(second_folder));
 }
 

@@ -59,7 +59,7 @@ TEST_F(Install, PutsEveryFileInItsPlace) {
     for (const char* file : kInstalledFiles) EXPECT_TRUE(release::IsRegularFile(Path(file))) << file;
     for (const char* program : {"bin/zyk", "bin/zyk-capture"})
         EXPECT_EQ(access(Path(program).c_str(), X_OK), 0) << program;
-    EXPECT_TRUE(release::ReadBytes(Path("share/zyk/ZYK.COM")) == release::ReadBytes(ZYK_DOS_COM));
+    EXPECT_TRUE(test::ReadFile(Path("share/zyk/ZYK.COM")) == test::ReadFile(ZYK_DOS_COM));
 }
 
 TEST_F(Install, ProgramsFromThePrefixTellTheirVersion) {
@@ -92,7 +92,7 @@ TEST_F(Install, ManualPagesDescribeEveryOptionOfTheHelp) {
     const std::regex option("--[a-z][a-z-]*");
     for (const ManualPage& manual : kManualPages) {
         const std::string help = test::RunShell(Quote(Path(std::string("bin/") + manual.program)) + " --help").out;
-        std::string page = release::ReadBytes(Path(manual.page));
+        std::string page = test::ReadFile(Path(manual.page));
         page = std::regex_replace(page, std::regex("\\\\-"), "-");
         std::set<std::string> options;
         for (std::sregex_iterator it(help.begin(), help.end(), option), end; it != end; ++it) options.insert(it->str());
@@ -109,7 +109,7 @@ TEST_F(Install, DesktopEntryIsValidAndNamesWhatIsInstalled) {
     const test::Outcome outcome = test::RunShell("desktop-file-validate " + Quote(entry));
     EXPECT_EQ(outcome.code, 0);
     EXPECT_EQ(outcome.out + outcome.err, "");
-    const std::string text = release::ReadBytes(entry);
+    const std::string text = test::ReadFile(entry);
     EXPECT_NE(text.find("\nExec=zyk\n"), std::string::npos);
     EXPECT_NE(text.find("\nIcon=zyk\n"), std::string::npos);
     EXPECT_NE(text.find("\nTerminal=false\n"), std::string::npos);
@@ -140,7 +140,7 @@ TEST_F(Install, IconsArePngsOfTheirSizes) {
         SCOPED_TRACE(size);
         const std::string file =
             Path("share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/zyk.png");
-        EXPECT_EQ(release::ReadBytes(file).compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
+        EXPECT_EQ(test::ReadFile(file).compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
         Picture picture;
         ASSERT_TRUE(ReadRgbaPng(file, &picture));
         EXPECT_EQ(picture.width, size);

@@ -23,17 +23,7 @@ inline test::RunOptions Patiently() {
     return options;
 }
 
-// A path for the shell, in single quotes.
-inline std::string Quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-inline std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::Quote;
 
 inline bool IsRegularFile(const std::string& path) {
     struct stat status;

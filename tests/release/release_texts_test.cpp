@@ -27,7 +27,7 @@ std::string Joined(const std::string& text) {
     return joined;
 }
 
-std::string ComSize() { return release::WithThousands(release::ReadBytes(ZYK_DOS_COM).size()) + " bytes"; }
+std::string ComSize() { return release::WithThousands(test::ReadFile(ZYK_DOS_COM).size()) + " bytes"; }
 
 // Each check gives what is wrong, or nothing.
 using Check = std::function<std::string(const std::string& text)>;

@@ -39,14 +39,14 @@ TEST(ReleaseZip, UnzipFindsNoFault) {
 }
 
 TEST(ReleaseZip, ComIsTheBuildsOwnByteForByte) {
-    const std::string built = release::ReadBytes(ZYK_DOS_COM);
+    const std::string built = test::ReadFile(ZYK_DOS_COM);
     ASSERT_GT(built.size(), 1000u);
     EXPECT_TRUE(ZipMember(kZip, "ZYK.COM") == built);
 }
 
 TEST(ReleaseZip, WebPageIsTheBuildsOwnByteForByte) {
     if (!HasWebPage()) GTEST_SKIP() << "no web page in this build";
-    const std::string built = release::ReadBytes(ZYK_WEB_PAGE);
+    const std::string built = test::ReadFile(ZYK_WEB_PAGE);
     ASSERT_FALSE(built.empty());
     EXPECT_TRUE(ZipMember(kZip, "ZYK.HTM") == built);
 }

@@ -16,7 +16,6 @@
 namespace {
 
 using release::Quote;
-using release::ReadBytes;
 
 void WriteBytes(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
@@ -80,15 +79,16 @@ TEST_F(ZipNormalise, SameFilesMakeTheSameZip) {
         ASSERT_EQ(chown((members_ + "/B.BIN").c_str(), 65534, 65534), 0);
     }
     RawZip(dir_ + "/second.zip");
-    ASSERT_NE(ReadBytes(dir_ + "/first.zip"), ReadBytes(dir_ + "/second.zip")) << "the fixture no longer differs";
+    ASSERT_NE(test::ReadFile(dir_ + "/first.zip"), test::ReadFile(dir_ + "/second.zip"))
+        << "the fixture no longer differs";
 
     for (const char* name : {"first", "second"}) {
         const test::Outcome outcome = Normalise(dir_ + "/" + name + ".zip", dir_ + "/" + name + "-normal.zip");
         EXPECT_EQ(outcome.code, 0) << outcome.err;
     }
-    const std::string first = ReadBytes(dir_ + "/first-normal.zip");
-    EXPECT_EQ(first.size(), ReadBytes(dir_ + "/first.zip").size());
-    EXPECT_TRUE(first == ReadBytes(dir_ + "/second-normal.zip"));
+    const std::string first = test::ReadFile(dir_ + "/first-normal.zip");
+    EXPECT_EQ(first.size(), test::ReadFile(dir_ + "/first.zip").size());
+    EXPECT_TRUE(first == test::ReadFile(dir_ + "/second-normal.zip"));
     EXPECT_EQ(test::RunShell("unzip -tq " + Quote(dir_ + "/first-normal.zip")).code, 0);
     EXPECT_EQ(release::ZipMember(dir_ + "/first-normal.zip", "B.BIN"), std::string(3000, '\x90'));
     const std::string listing = test::RunShell("unzip -Zl " + Quote(dir_ + "/first-normal.zip")).out;
@@ -104,7 +104,7 @@ TEST_F(ZipNormalise, WhatIsNotAZipIsRefusedAndTheOutputKept) {
         const test::Outcome outcome = Normalise(dir_ + "/bad.zip", output);
         EXPECT_EQ(outcome.code, 1) << bytes.size();
         EXPECT_EQ(outcome.err.rfind("zip_normalise: ", 0), 0u) << outcome.err;
-        EXPECT_EQ(ReadBytes(output), "old");
+        EXPECT_EQ(test::ReadFile(output), "old");
     }
     EXPECT_EQ(Entries(dir_), (std::set<std::string>{"bad.zip", "members", "out.zip"}));
 }
@@ -125,7 +125,7 @@ mode_t ModeOf(const std::string& path) {
 const OutputCase kOutputCases[] = {
     {"NewFileTakesTheUmasksMode", [](const std::string& folder) { return folder + "/new.zip"; },
      [](const std::string& folder, const std::string& zip) {
-         EXPECT_TRUE(ReadBytes(folder + "/new.zip") == zip);
+         EXPECT_TRUE(test::ReadFile(folder + "/new.zip") == zip);
          const mode_t mask = umask(0);
          umask(mask);
          EXPECT_EQ(ModeOf(folder + "/new.zip") & 07777, 0666 & ~mask);
@@ -138,7 +138,7 @@ const OutputCase kOutputCases[] = {
          return folder + "/old.zip";
      },
      [](const std::string& folder, const std::string& zip) {
-         EXPECT_TRUE(ReadBytes(folder + "/old.zip") == zip);
+         EXPECT_TRUE(test::ReadFile(folder + "/old.zip") == zip);
          EXPECT_EQ(ModeOf(folder + "/old.zip") & 07777, 0600u);
          EXPECT_EQ(Entries(folder), (std::set<std::string>{"old.zip"}));
      }},
@@ -151,7 +151,7 @@ const OutputCase kOutputCases[] = {
      },
      [](const std::string& folder, const std::string& zip) {
          EXPECT_TRUE(S_ISLNK(ModeOf(folder + "/link.zip")));
-         EXPECT_TRUE(ReadBytes(folder + "/real/target.zip") == zip);
+         EXPECT_TRUE(test::ReadFile(folder + "/real/target.zip") == zip);
          EXPECT_EQ(Entries(folder), (std::set<std::string>{"link.zip", "real"}));
          EXPECT_EQ(Entries(folder + "/real"), (std::set<std::string>{"target.zip"}));
      }},
@@ -171,7 +171,7 @@ TEST_P(ZipNormaliseOutput, IsWrittenWhole) {
     const std::string output = GetParam().prepare(folder);
     const test::Outcome outcome = Normalise(raw, output);
     EXPECT_EQ(outcome.code, 0) << outcome.err;
-    GetParam().verify(folder, ReadBytes(dir_ + "/expected.zip"));
+    GetParam().verify(folder, test::ReadFile(dir_ + "/expected.zip"));
 }
 
 TEST_F(ZipNormalise, FifoIsWrittenInPlace) {
@@ -184,7 +184,7 @@ TEST_F(ZipNormalise, FifoIsWrittenInPlace) {
                        Quote(raw) + " " + Quote(fifo) + "; status=$?; wait; exit $status");
     EXPECT_EQ(outcome.code, 0) << outcome.err;
     EXPECT_TRUE(S_ISFIFO(ModeOf(fifo)));
-    EXPECT_TRUE(ReadBytes(dir_ + "/got") == ReadBytes(dir_ + "/expected.zip"));
+    EXPECT_TRUE(test::ReadFile(dir_ + "/got") == test::ReadFile(dir_ + "/expected.zip"));
 }
 
 TEST_F(ZipNormalise, MissingFolderFailsWithCodeOne) {

@@ -166,6 +166,12 @@ std::string TempDir(const std::string& purpose) {
     return mkdtemp(&pattern[0]) ? pattern : std::string();
 }
 
+std::string Quote(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

@@ -97,6 +97,9 @@ struct RunOptions {
 // server it starts (tmux) may keep its descriptors open long after it ends.
 Outcome Run(const std::vector<std::string>& argv, const RunOptions& options = RunOptions());
 
+// `text` in single quotes, one word for the shell whatever it holds.
+std::string Quote(const std::string& text);
+
 // Runs `command` through sh, for tests that want the shell's redirections.
 Outcome RunShell(const std::string& command, const RunOptions& options = RunOptions());
 

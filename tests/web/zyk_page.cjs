@@ -136,4 +136,4 @@ function differences(shown, expected, { skip = () => false } = {}) {
   return count ? `${count} pixels differ: ${places.join('; ')}` : '';
 }
 
-module.exports = { launch, openPage, pageUrl, untilHeldAt, release, untilEnded, readScreen, capture, differences, kWait };
+module.exports = { findChromium, launch, openPage, pageUrl, untilHeldAt, release, untilEnded, readScreen, capture, differences, kWait };

@@ -19,6 +19,9 @@ const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
+const commandLine = require('../tools/lib/command_line.cjs');
+
+const { writeAll } = commandLine;
 
 const usage = `usage: bench/web-pacing [--seconds N] [--width W --height H] [--no-drawing]
        node bench/web_pacing.cjs [--page PATH] [the same options]
@@ -36,37 +39,12 @@ build/tests/web/node_modules, where the build installs it.
   --version      the version
 `;
 
-// All of `text` to a descriptor; throws when it cannot be written.
-function writeAll(fd, text) {
-  const bytes = Buffer.from(text);
-  for (let done = 0; done < bytes.length;) {
-    try {
-      done += fs.writeSync(fd, bytes, done);
-    } catch (error) {
-      if (error.code !== 'EAGAIN') throw error;  // a non-blocking pipe that is full: again
-    }
-  }
-}
-
 function fail(message, code) {
   process.stderr.write(`web_pacing.cjs: ${message}\n`);
   process.exit(code);
 }
 
-function usageError(message) {
-  process.stderr.write(`web_pacing.cjs: ${message}\n${usage}`);
-  process.exit(2);
-}
-
-// For --help and --version: prints `text` and ends.
-function answer(text) {
-  try {
-    writeAll(1, text);
-  } catch (error) {
-    fail(`standard output: ${error.message}`, 1);
-  }
-  process.exit(0);
-}
+const usageError = commandLine.usageError('web_pacing.cjs', usage);
 
 let seconds = 10;
 let page = path.join(__dirname, '..', 'build', 'zyk.html');
@@ -80,17 +58,9 @@ for (let k = 0; k < args.length; ++k) {
     return args[++k];
   };
   if (arg === '--help' || arg === '-h') {
-    answer(usage);
+    commandLine.answer('web_pacing.cjs', usage);
   } else if (arg === '--version') {
-    // The one version number, in project() in CMakeLists.txt.
-    let project = null;
-    try {
-      project = fs.readFileSync(path.join(__dirname, '..', 'CMakeLists.txt'), 'utf8').match(/^project\(zyk VERSION ([0-9.]+)/m);
-    } catch (error) {
-      fail(error.message, 1);
-    }
-    if (!project) fail('no version in CMakeLists.txt', 1);
-    answer(`web_pacing.cjs ${project[1]}\n`);
+    commandLine.version('web_pacing.cjs', path.join(__dirname, '..'));
   } else if (arg === '--seconds') {
     seconds = Number(value());
     if (!(seconds > 0 && seconds <= 3600)) usageError('--seconds takes a number of seconds up to 3600');

@@ -56,7 +56,7 @@ const Program kPrograms[] = {
      false, false},
     {"run_in_dosbox", "run-in-dosbox", "tools/run-in-dosbox", {"tools/run-in-dosbox", "tools/lib/print_version.sh"}, {}, {}, false, false},
     {"build_web", "build-web", "tools/build-web", {"tools/build-web", "tools/lib/print_version.sh"}, {}, {}, false, false},
-    {"run_web", "run-web", "tools/run-web", {"tools/run-web"}, {"tools/build-web"}, {}, false, false},
+    {"run_web", "run-web", "tools/run-web", {"tools/run-web", "tools/lib/command_line.cjs"}, {"tools/build-web"}, {}, false, false},
     {"run_intro", "zyk", "tools/run-intro", {"tools/run-intro"}, {"tools/install-packages"},
      {{"build/zyk", ZYK_BINARY}}, true, true},
 #ifdef ZYK_DOS_BENCH
@@ -64,9 +64,9 @@ const Program kPrograms[] = {
     {"frame_cost", "zyk-dos-bench", "bench/frame-cost", {"bench/frame-cost"}, {"tools/install-packages"},
      {{"build/bench/zyk-dos-bench", ZYK_DOS_BENCH}}, true, true},
 #endif
-    {"web_pacing", "web_pacing.cjs", "bench/web-pacing", {"bench/web-pacing", "bench/web_pacing.cjs"}, {}, {},
+    {"web_pacing", "web_pacing.cjs", "bench/web-pacing", {"bench/web-pacing", "bench/web_pacing.cjs", "tools/lib/command_line.cjs"}, {}, {},
      false, false},
-    {"web_pacing_cjs", "web_pacing.cjs", "node bench/web_pacing.cjs", {"bench/web_pacing.cjs"}, {}, {}, false, false},
+    {"web_pacing_cjs", "web_pacing.cjs", "node bench/web_pacing.cjs", {"bench/web_pacing.cjs", "tools/lib/command_line.cjs"}, {}, {}, false, false},
     {"window_pacing", "window_pacing.sh", "bench/window_pacing.sh", {"bench/window_pacing.sh", "tools/lib/print_version.sh"}, {}, {}, false, false},
     {"capture_speed", "capture_speed.sh", "bench/capture_speed.sh", {"bench/capture_speed.sh", "tools/lib/print_version.sh"}, {}, {}, false, false},
     {"terminal_output_py", "terminal_output.py", "bench/terminal_output.py", {"bench/terminal_output.py"}, {}, {},

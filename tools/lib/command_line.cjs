@@ -1,0 +1,58 @@
+// Required by the project's node scripts for what every command line of
+// theirs does alike: --help, --version, usage errors and whole writes.
+'use strict';
+
+const fs = require('node:fs');
+const path = require('node:path');
+
+// All of `text` to a descriptor; throws when it cannot be written.
+function writeAll(fd, text) {
+  const bytes = Buffer.from(text);
+  for (let done = 0; done < bytes.length;) {
+    try {
+      done += fs.writeSync(fd, bytes, done);
+    } catch (error) {
+      if (error.code !== 'EAGAIN') throw error;  // a non-blocking pipe that is full: again
+    }
+  }
+}
+
+// For --help and --version: prints `text` and ends, with code 1 when the
+// write fails (a full disk, a closed pipe).
+function answer(name, text) {
+  try {
+    writeAll(1, text);
+  } catch (error) {
+    process.stderr.write(`${name}: standard output: ${error.message}\n`);
+    process.exit(1);
+  }
+  process.exit(0);
+}
+
+// The script's usage error: usageError(name, usage)(message) says what is
+// wrong, then the usage, and ends with code 2.
+function usageError(name, usage) {
+  return (message) => {
+    process.stderr.write(`${name}: ${message}\n${usage}`);
+    process.exit(2);
+  };
+}
+
+// For --version: answers "NAME 1.0.0" from the one version number, in
+// project() in CMakeLists.txt at `root`, or says why not and ends with 1.
+function version(name, root) {
+  let project = null;
+  try {
+    project = fs.readFileSync(path.join(root, 'CMakeLists.txt'), 'utf8').match(/^project\(zyk VERSION ([0-9.]+)/m);
+  } catch (error) {
+    process.stderr.write(`${name}: ${error.message}\n`);
+    process.exit(1);
+  }
+  if (!project) {
+    process.stderr.write(`${name}: no version in CMakeLists.txt\n`);
+    process.exit(1);
+  }
+  answer(name, `${name} ${project[1]}\n`);
+}
+
+module.exports = { writeAll, answer, usageError, version };

@@ -163,9 +163,19 @@ uint32_t UpperCase(uint32_t c) {
     return c;
 }
 
-}  // namespace
+// The code page 437 byte of what a layout types: upper case with Shift or
+// Caps Lock where the code page has the capital (it lacks À, Â, ...), else
+// the character as typed; 0 where the code page lacks it.
+uint8_t Cp437FromTyped(uint32_t typed, KeyState state) {
+    uint8_t character = 0;
+    const uint32_t cased = state.shift != state.caps_lock ? UpperCase(typed) : typed;
+    if (!Cp437FromUnicode(cased, &character)) Cp437FromUnicode(typed, &character);
+    return character;
+}
 
-KeyAction ActionForKeyPress(uint16_t usage, KeyState state, Keystroke* keystroke) {
+// What a press of physical key `usage` does on a US-layout PC keyboard (see
+// the header's ActionForKeyPress, which adds other layouts).
+KeyAction UsLayoutKeyPress(uint16_t usage, KeyState state, Keystroke* keystroke) {
     constexpr KeyAction kNothing = KeyAction::kNothing;
     const bool shift = state.shift, ctrl = state.ctrl, alt = state.alt;
 
@@ -213,21 +223,16 @@ KeyAction ActionForKeyPress(uint16_t usage, KeyState state, Keystroke* keystroke
     return kNothing;
 }
 
+}  // namespace
+
 KeyAction ActionForKeyPress(uint16_t usage, uint32_t typed, KeyState state, Keystroke* keystroke) {
     Keystroke us;
-    const KeyAction action = ActionForKeyPress(usage, state, &us);
+    const KeyAction action = UsLayoutKeyPress(usage, state, &us);
     const bool own_character = typed >= 0xA0 && !state.ctrl && !state.alt;
-    if (own_character && action == KeyAction::kKeystroke && us.character >= 0x20 && us.character < 0x7F) {
-        uint8_t character = 0;
-        const uint32_t cased = state.shift != state.caps_lock ? UpperCase(typed) : typed;
-        if (!Cp437FromUnicode(cased, &character)) Cp437FromUnicode(typed, &character);
-        return Queue({character, us.scan}, keystroke);
-    }
-    if (usage == kUsageUnknown && typed >= 0x20 && typed != 0x7F && !state.ctrl && !state.alt) {
-        uint8_t character = 0;
-        Cp437FromUnicode(state.shift != state.caps_lock ? UpperCase(typed) : typed, &character);
-        return Queue({character, 0}, keystroke);
-    }
+    if (own_character && action == KeyAction::kKeystroke && us.character >= 0x20 && us.character < 0x7F)
+        return Queue({Cp437FromTyped(typed, state), us.scan}, keystroke);
+    if (usage == kUsageUnknown && typed >= 0x20 && typed != 0x7F && !state.ctrl && !state.alt)
+        return Queue({Cp437FromTyped(typed, state), 0}, keystroke);
     if (action == KeyAction::kKeystroke) *keystroke = us;
     return action;
 }

@@ -32,25 +32,22 @@ struct KeyState {
 // Usages with a meaning of their own for the displays.
 constexpr uint16_t kUsageUnknown = 0x00;  // SDL_SCANCODE_UNKNOWN: a key the host could not name
 
-// What a press of physical key `usage` does on a US-layout PC keyboard: the
-// BIOS keystroke (character and scan code, as INT 16h function 00h reports
-// them) with Shift, Caps Lock and Num Lock applied, Ctrl's control codes
-// (Ctrl+C is 03h, an ordinary keystroke) and Alt's codes; Ctrl+Pause as the
-// break sequence, Alt+Enter as the full-screen toggle, Ctrl+F5 as the
-// screenshot; nothing for modifier and lock keys alone and for keys and
-// combinations the BIOS has no code for. Fills *keystroke only for
-// kKeystroke.
-KeyAction ActionForKeyPress(uint16_t usage, KeyState state, Keystroke* keystroke);
-
-// The same on a keyboard whose layout types `typed` (a Unicode character,
-// shifted or not; 0 when unknown) on that key. Where the US layout types an
-// ASCII character and the layout a character ASCII does not have, the
-// keystroke has that character in code page 437 (upper case with Shift or
-// Caps Lock where the code page has it), or 0 where the code page lacks
-// it, with the key's scan code.
+// What a press of physical key `usage` does on a keyboard whose layout
+// types `typed` on it (a Unicode character, shifted or not; 0 when
+// unknown). On a US layout: the BIOS keystroke (character and scan code, as
+// INT 16h function 00h reports them) with Shift, Caps Lock and Num Lock
+// applied, Ctrl's control codes (Ctrl+C is 03h, an ordinary keystroke) and
+// Alt's codes; Ctrl+Pause as the break sequence, Alt+Enter as the
+// full-screen toggle, Ctrl+F5 as the screenshot; nothing for modifier and
+// lock keys alone and for keys and combinations the BIOS has no code for.
+// Fills *keystroke only for kKeystroke.
+// Where the US layout types an ASCII character and the layout a character
+// ASCII does not have, the keystroke has that character in code page 437
+// (upper case with Shift or Caps Lock where the code page has it), or 0
+// where the code page lacks it, with the key's scan code.
 // A key the host could not name (kUsageUnknown) that types a character gives
-// it with scan code 0. So every key but modifiers and lock keys is a
-// keystroke whatever the layout.
+// it, cased the same way, with scan code 0. So every key but modifiers and
+// lock keys is a keystroke whatever the layout.
 KeyAction ActionForKeyPress(uint16_t usage, uint32_t typed, KeyState state, Keystroke* keystroke);
 
 }  // namespace host

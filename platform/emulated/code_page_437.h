@@ -8,8 +8,9 @@
 namespace host {
 
 // The code page 437 byte of a Unicode character: printable ASCII as it is,
-// é 82h, ü 81h, ß E1h, box drawing, Greek and so on. False for a
-// character the code page does not have (€, control codes).
+// é 82h, ü 81h, ß E1h, box drawing, Greek and so on. False, with
+// *character as it was, for a character the code page does not have (€,
+// control codes).
 bool Cp437FromUnicode(uint32_t code_point, uint8_t* character);
 
 }  // namespace host

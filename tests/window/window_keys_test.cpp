@@ -253,6 +253,7 @@ const LayoutCase kLayoutCases[] = {
     {"JapaneseYen", SDL_SCANCODE_INTERNATIONAL3, 0xA5, KMOD_NONE, kKey, 0x00, 0x7D},
     {"UnknownKeyWithALetter", SDL_SCANCODE_UNKNOWN, 0xF6, KMOD_NONE, kKey, 0x94, 0x00},
     {"UnknownKeyWithShift", SDL_SCANCODE_UNKNOWN, 0xF6, KMOD_RSHIFT, kKey, 0x99, 0x00},
+    {"UnknownKeyWithShiftAndNoCapitalInTheCodePage", SDL_SCANCODE_UNKNOWN, 0xE0, KMOD_LSHIFT, kKey, 0x85, 0x00},
     {"UnknownKeyWithoutACharacter", SDL_SCANCODE_UNKNOWN, SDLK_UNKNOWN, KMOD_NONE, kNothing, 0, 0},
     {"KeypadKeycodeIsNoCharacter", SDL_SCANCODE_KP_5, SDLK_KP_5, KMOD_NUM, kKey, '5', 0x4C},
     {"AltGrAloneStaysSilent", SDL_SCANCODE_RALT, SDLK_MODE, KMOD_RALT, kNothing, 0, 0},

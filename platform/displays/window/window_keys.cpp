@@ -72,8 +72,8 @@ size_t KeystrokesForSdlText(const char* utf8, Keystroke* keystrokes, size_t capa
     size_t count = 0;
     while (*text && count < capacity) {
         // The text is as typed, Shift already applied; no scan code names its key.
-        uint8_t character = 0;
-        if (!Cp437FromUnicode(TakeCharacter(&text), &character)) character = 0;
+        uint8_t character = 0;  // stays 0 for a character the code page lacks
+        Cp437FromUnicode(TakeCharacter(&text), &character);
         keystrokes[count++] = {character, 0};
     }
     return count;

@@ -55,17 +55,6 @@ bool SoftwareOpenGl(std::string* name) {
     return false;
 }
 
-Rectangle Intersection(const Rectangle& a, const Rectangle& b) {
-    const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-    const int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
-    if (x1 <= x0 || y1 <= y0) return {x0, y0, 0, 0};
-    return {x0, y0, x1 - x0, y1 - y0};
-}
-
-bool SameRectangle(const Rectangle& a, const Rectangle& b) {
-    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
-}
-
 }  // namespace
 
 bool Window::Open(std::string* reason) {

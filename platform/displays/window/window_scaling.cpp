@@ -69,6 +69,17 @@ void MixRow(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t* to, int 
 
 }  // namespace
 
+Rectangle Intersection(const Rectangle& a, const Rectangle& b) {
+    const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    if (x1 <= x0 || y1 <= y0) return {x0, y0, 0, 0};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool SameRectangle(const Rectangle& a, const Rectangle& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+
 Rectangle FourThirdsRect(int w, int h) {
     Rectangle rect;
     if (int64_t(w) * 3 >= int64_t(h) * 4) {
@@ -98,10 +109,8 @@ void SharpScaler::Prepare(int sw, int sh, int dw, int dh) {
 }
 
 void SharpScaler::Clip(Rectangle part) {
-    const int x0 = std::max(0, part.x), y0 = std::max(0, part.y);
-    const int x1 = std::max(x0, std::min(dw_, part.x + part.w)), y1 = std::max(y0, std::min(dh_, part.y + part.h));
-    const Rectangle clipped = {x0, y0, x1 - x0, y1 - y0};
-    if (clipped.x == part_.x && clipped.y == part_.y && clipped.w == part_.w && clipped.h == part_.h) return;
+    const Rectangle clipped = Intersection(part, {0, 0, dw_, dh_});
+    if (SameRectangle(clipped, part_)) return;
     part_ = clipped;
     wide_rows_.assign(size_t(sh_) * size_t(part_.w), 0);
     remembered_ = false;

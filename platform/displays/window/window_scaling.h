@@ -15,6 +15,10 @@ struct Rectangle {
     int x, y, w, h;
 };
 
+// The part of `a` inside `b`: no width or height where they do not overlap.
+Rectangle Intersection(const Rectangle& a, const Rectangle& b);
+bool SameRectangle(const Rectangle& a, const Rectangle& b);
+
 // The largest 4:3 rectangle centred in an output of w x h pixels: where a
 // VGA monitor's picture goes, letterboxed or pillarboxed.
 Rectangle FourThirdsRect(int w, int h);
@@ -55,7 +59,6 @@ public:
         int a, b;
         int weight;
     };
-    const std::vector<Tap>& columns() const { return columns_; }
     const std::vector<Tap>& rows() const { return rows_; }
 
 private:

@@ -169,7 +169,6 @@ var ZykPage = (function () {
     start: start,
     toggleFullScreen: toggleFullScreen,
     saveScreenshot: saveScreenshot,
-    keystroke: keystroke,
 
     // ---- Called by the C++ side ------------------------------------------
     // rgba: a view of the wasm memory, valid during the call only.

@@ -27,8 +27,6 @@ bool TakeBreakSignal() {
     return true;
 }
 
-bool BreakSignalPending() { return break_signal != 0; }
-
 void PassOnBreakSignal() {
     if (TakeBreakSignal()) PressCtrlBreak();
 }

@@ -10,9 +10,6 @@ namespace host {
 
 void InstallBreakSignals();
 bool TakeBreakSignal();
-// The flag itself, for a display that sleeps in poll() or select() and
-// wants to know why it woke.
-bool BreakSignalPending();
 
 // A break signal that has come is pressed as Ctrl+Break. The displays call
 // it between frames, while the program waits for a key, and after each step

@@ -14,23 +14,17 @@ constexpr int kExitLineMilliseconds = 250;
 
 }  // namespace
 
-std::string ConsoleTranscript() {
+std::string ConsoleTranscriptForTerminal() {
     const Machine& pc = Pc();
-    if (!IsTextMode(pc.mode)) return pc.graphics_echo.empty() ? "" : pc.graphics_echo + "\n";
+    if (!IsTextMode(pc.mode)) return pc.graphics_echo.empty() ? "" : pc.graphics_echo + "\r\n";
     std::string lines;
     for (int row = 0; row < pc.cursor_row && row < kTextRows; ++row) {
         std::string line;
         for (int column = 0; column < kTextColumns; ++column) line += char(TextCharacterAt(row, column));
         line.erase(line.find_last_not_of(' ') + 1);
-        lines += line + "\n";
+        lines += line + "\r\n";
     }
     return lines;
-}
-
-std::string ConsoleTranscriptForTerminal() {
-    std::string text;
-    for (char c : ConsoleTranscript()) text += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return text;
 }
 
 void ShowTranscriptOnTerminal() { ShowOnTerminal(ConsoleTranscriptForTerminal()); }
@@ -39,8 +33,10 @@ void ShowOnTerminal(const std::string& text) {
     if (text.empty()) return;
     const int tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (tty < 0) return;
-    WriteAll(tty, text.data(), text.size(), kExitLineMilliseconds);
+    WriteToTerminal(tty, text);
     close(tty);
 }
+
+void WriteToTerminal(int fd, const std::string& text) { WriteAll(fd, text.data(), text.size(), kExitLineMilliseconds); }
 
 }  // namespace host

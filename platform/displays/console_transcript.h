@@ -7,12 +7,9 @@
 
 namespace host {
 
-// As lines ending in "\n": in text mode the rows above the cursor,
-// right-trimmed; in graphics mode the characters the BIOS drew since the
-// mode was set (the break echo).
-std::string ConsoleTranscript();
-
-// The same with "\r\n" line ends, as a terminal in raw mode needs them.
+// As lines ending in "\r\n", as a terminal in raw mode needs them: in text
+// mode the rows above the cursor, right-trimmed; in graphics mode the
+// characters the BIOS drew since the mode was set (the break echo).
 std::string ConsoleTranscriptForTerminal();
 
 // Writes the transcript to the controlling terminal, never to standard
@@ -23,6 +20,10 @@ void ShowTranscriptOnTerminal();
 // Writes text (lines ending in "\r\n") to the controlling terminal the
 // same way, as zyk's other messages to the person at it are shown.
 void ShowOnTerminal(const std::string& text);
+
+// Writes text to a terminal's descriptor, giving up on a terminal that has
+// not taken it within a quarter of a second.
+void WriteToTerminal(int fd, const std::string& text);
 
 }  // namespace host
 

@@ -23,13 +23,17 @@ std::chrono::steady_clock::time_point RetracePacer::DueTime(uint64_t n) const {
 }
 
 double RetracePacer::WaitFor(uint64_t n) {
-    using Seconds = std::chrono::duration<double>;
     const auto due = DueTime(n);
+    if (std::chrono::steady_clock::now() >= due) return Arrived(n);
+    std::this_thread::sleep_until(due);
+    return 0;
+}
+
+double RetracePacer::Arrived(uint64_t n) {
+    using Seconds = std::chrono::duration<double>;
     const auto now = std::chrono::steady_clock::now();
-    if (now < due) {
-        std::this_thread::sleep_until(due);
-        return 0;
-    }
+    const auto due = DueTime(n);
+    if (now <= due) return 0;
     const double late = Seconds(now - due).count() * kRetraceHz;
     if (late > kStallFrames) {
         start_ = now;

@@ -14,11 +14,14 @@ namespace host {
 class RetracePacer {
 public:
     void Start();
-    // Sleeps until retrace `n` is due. Returns how late it was, in frames.
+    // Sleeps until retrace `n` is due and returns 0; past due, Arrived(n).
     double WaitFor(uint64_t n);
-    // When retrace `n` is due, for a display that waits in poll() instead
-    // (and then calls WaitFor, which no longer sleeps, for the lateness).
+    // When retrace `n` is due, for a display that waits in its own way
+    // (poll(), the browser) and then calls Arrived.
     std::chrono::steady_clock::time_point DueTime(uint64_t n) const;
+    // Retrace `n` is due or past: how late it is, in frames. After a stall
+    // the schedule starts again from now.
+    double Arrived(uint64_t n);
 
 private:
     std::chrono::steady_clock::time_point start_;

@@ -23,6 +23,15 @@ const char kUsage[] =
     "  --help      this text\n"
     "  --version   the version number\n";
 
+// Prints `text` on standard output: the exit code, 1 with a message when it
+// did not all arrive.
+int Print(const char* text) {
+    std::fputs(text, stdout);
+    if (std::fflush(stdout) == 0) return 0;
+    std::perror("zyk: standard output");
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -30,18 +39,8 @@ int main(int argc, char** argv) {
     host::InstallBreakSignals();
     bool terminal = false;
     for (int k = 1; k < argc; ++k) {
-        if (!std::strcmp(argv[k], "--help") || !std::strcmp(argv[k], "-h")) {
-            std::fputs(kUsage, stdout);
-            if (std::fflush(stdout) == 0) return 0;
-            std::perror("zyk: standard output");
-            return 1;
-        }
-        if (!std::strcmp(argv[k], "--version")) {
-            std::fputs("zyk " ZYK_VERSION "\n", stdout);
-            if (std::fflush(stdout) == 0) return 0;
-            std::perror("zyk: standard output");
-            return 1;
-        }
+        if (!std::strcmp(argv[k], "--help") || !std::strcmp(argv[k], "-h")) return Print(kUsage);
+        if (!std::strcmp(argv[k], "--version")) return Print("zyk " ZYK_VERSION "\n");
         if (!std::strcmp(argv[k], "--terminal")) {
             terminal = true;
             continue;

@@ -671,3 +671,30 @@ TEST(Painter, OneColourChangeForARunOfOneColour) {
 }
 
 }  // namespace
+
+namespace {
+
+// The painter remembers the xterm colour of each colour it met: however
+// many colours come, and in whatever order, each cell still gets its own
+// nearest colour (4096 colours, more than the memory has places for, so
+// that some share one).
+TEST(Painter, EveryColourGetsItsOwnNearestXtermColour) {
+    host::TerminalPainter painter(ColourDepth::kXterm256);
+    std::vector<BrailleCell> cells(kCells);
+    std::string out;
+    for (const bool backwards : {false, true}) {
+        for (int k = 0; k < 4096; ++k) {
+            const int colour = backwards ? 4095 - k : k;
+            const uint8_t rgb[3] = {uint8_t((colour >> 8) * 17), uint8_t((colour >> 4 & 15) * 17),
+                                    uint8_t((colour & 15) * 17)};
+            cells[0] = BrailleCell{0x01, {rgb[0], rgb[1], rgb[2]}};
+            painter.Reset(TerminalSize{});  // every cell written again, with its colour
+            out.clear();
+            painter.Paint(cells.data(), &out);
+            const std::string ink = "\x1b[38;5;" + std::to_string(host::NearestXterm256(rgb)) + "m\xE2\xA0\x81";
+            ASSERT_NE(out.find(ink), std::string::npos) << "colour " << colour;
+        }
+    }
+}
+
+}  // namespace

@@ -24,7 +24,6 @@
 #include "platform/displays/local_clock.h"
 #include "platform/displays/retrace_pacer.h"
 #include "platform/displays/run_stats.h"
-#include "platform/displays/write_all.h"
 #include "platform/displays/terminal/terminal_keys.h"
 #include "platform/displays/terminal/terminal_output.h"
 #include "platform/displays/terminal/terminal_ownership.h"
@@ -38,8 +37,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kInput = STDIN_FILENO;
 // A picture is skipped when the run is this many frames behind the clock.
 constexpr double kLateFrames = 1.0;
-// How long the terminal may take the exit line before it is given up on.
-constexpr int kExitLineMilliseconds = 250;
 
 TerminalSize SizeOf(int fd) {
     struct winsize size = {};
@@ -68,7 +65,7 @@ private:
     void OnWaitForKey();
     // Sleeps in ppoll until `deadline` or, without one, until something
     // happens; reads the keyboard and drains output meanwhile.
-    void Wait(TerminalOwnership& terminal, const Clock::time_point* deadline);
+    void Wait(const Clock::time_point* deadline);
     void ReadInput();
     void ExpireEscape();
     void Deliver();
@@ -116,8 +113,7 @@ uint8_t TerminalRun::Run() {
     }
     // What the program left on its console ("made by ZYK", or the break's
     // "^C"), on the terminal itself as the PC shows it whatever the redirection.
-    const std::string text = ConsoleTranscriptForTerminal();
-    WriteAll(output_.fd(), text.data(), text.size(), kExitLineMilliseconds);
+    WriteToTerminal(output_.fd(), ConsoleTranscriptForTerminal());
 
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     const TerminalSize size = SizeOf(output_.fd());
@@ -131,14 +127,15 @@ uint8_t TerminalRun::Run() {
 void TerminalRun::OnRetrace() {
     const uint64_t n = Pc().retraces;
     const Clock::time_point due = pacer_.DueTime(n);
-    Wait(*terminal_, &due);
-    const double late = pacer_.WaitFor(n);  // past due now: it only measures, and restarts after a stall
+    Wait(&due);
+    const double late = pacer_.Arrived(n);
     if (output_.gone()) {
     } else if (output_.Busy() || late > kLateFrames) {
         ++skipped_;
     } else {
+        // A picture later than that was skipped above: none drawn is late.
         DrawPicture();
-        timing_.Presented(late >= 1);
+        timing_.Presented(false);
     }
     ExpireEscape();
     Deliver();
@@ -151,15 +148,15 @@ void TerminalRun::OnWaitForKey() {
         return;
     }
     if (keys_.Waiting())
-        Wait(*terminal_, &escape_deadline_);
+        Wait(&escape_deadline_);
     else
-        Wait(*terminal_, nullptr);
+        Wait(nullptr);
     ExpireEscape();
     Deliver();
     PassOnBreakSignal();
 }
 
-void TerminalRun::Wait(TerminalOwnership& terminal, const Clock::time_point* deadline) {
+void TerminalRun::Wait(const Clock::time_point* deadline) {
     for (;;) {
         const Clock::time_point now = Clock::now();
         if (deadline && now >= *deadline) return;
@@ -176,7 +173,7 @@ void TerminalRun::Wait(TerminalOwnership& terminal, const Clock::time_point* dea
         }
         timespec timeout;
         if (deadline) timeout = PollTimeout(*deadline - now);
-        const int ready = ppoll(fds, count, deadline ? &timeout : nullptr, terminal.sleep_mask());
+        const int ready = ppoll(fds, count, deadline ? &timeout : nullptr, terminal_->sleep_mask());
         if (ready < 0) {
             if (errno != EINTR) {
                 TerminalGone();
@@ -194,7 +191,7 @@ void TerminalRun::Wait(TerminalOwnership& terminal, const Clock::time_point* dea
         if (drain >= 0 && (fds[drain].revents & (POLLOUT | POLLHUP | POLLERR | POLLNVAL))) {
             // Stopped and going on: the screen is drawn anew, what was left
             // of the last picture would only land on the normal screen.
-            if (terminal.Continued())
+            if (terminal_->Continued())
                 output_.Discard();
             else if (!output_.Drain())
                 TerminalGone();

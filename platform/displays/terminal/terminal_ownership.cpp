@@ -54,23 +54,34 @@ void GiveBackNow() {
     tcsetattr(taken_input, TCSANOW, &taken_settings);
 }
 
+void Handle(int number, void (*handler)(int), struct sigaction* previous) {
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(number, &action, previous);
+}
+
+// The signals that only arrive while sleeping in ppoll.
+sigset_t SleepSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int number : kSleepSignals) sigaddset(&set, number);
+    return set;
+}
+
 // Stopped from outside (kill -TSTP; the keyboard's Ctrl+Z is a keystroke):
 // the terminal goes back as it was while stopped, and is taken again, and
 // redrawn, when the run goes on.
 void OnStop(int number) {
     const int saved_errno = errno;
     GiveBackNow();
-    struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(number, &action, nullptr);
+    Handle(number, SIG_DFL, nullptr);
     sigset_t stop;
     sigemptyset(&stop);
     sigaddset(&stop, number);
     sigprocmask(SIG_UNBLOCK, &stop, nullptr);
     raise(number);  // stops here until SIGCONT
-    action.sa_handler = OnStop;
-    sigaction(number, &action, nullptr);
+    Handle(number, OnStop, nullptr);
     continued = 1;
     errno = saved_errno;
 }
@@ -88,13 +99,6 @@ void OnFatalSignal(int number, siginfo_t* info, void*) {
     errno = saved_errno;
 }
 
-void Handle(int number, void (*handler)(int), struct sigaction* previous) {
-    struct sigaction action = {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    sigaction(number, &action, previous);
-}
-
 }  // namespace
 
 TerminalOwnership::TerminalOwnership(int input, const struct termios& settings, TerminalOutput* output)
@@ -103,9 +107,7 @@ TerminalOwnership::TerminalOwnership(int input, const struct termios& settings, 
     // ppoll: none can slip in between a check of their flags and the sleep,
     // and a stop never falls between drawing a picture and writing it (which
     // would put the picture on the normal screen).
-    sigset_t block;
-    sigemptyset(&block);
-    for (int number : kSleepSignals) sigaddset(&block, number);
+    const sigset_t block = SleepSignals();
     sigprocmask(SIG_BLOCK, &block, &sleep_mask_);
     for (int number : kSleepSignals) sigdelset(&sleep_mask_, number);
 
@@ -155,9 +157,7 @@ void TerminalOwnership::GiveBack() {
     sigaction(SIGWINCH, &previous_winch, nullptr);
     sigaction(SIGTSTP, &previous_stop, nullptr);
     sigaction(SIGCONT, &previous_continue, nullptr);
-    sigset_t unblock;
-    sigemptyset(&unblock);
-    for (int number : kSleepSignals) sigaddset(&unblock, number);
+    const sigset_t unblock = SleepSignals();
     sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
 }
 

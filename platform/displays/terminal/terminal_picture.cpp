@@ -212,10 +212,13 @@ void TerminalPainter::Reset(TerminalSize size) {
     trusted_ = false;
 }
 
-uint32_t TerminalPainter::InkOf(const BrailleCell& cell) const {
+uint32_t TerminalPainter::InkOf(const BrailleCell& cell) {
     if (depth_ == ColourDepth::kNone) return 0;
-    if (depth_ == ColourDepth::kXterm256) return NearestXterm256(cell.rgb);
-    return uint32_t(cell.rgb[0]) << 16 | uint32_t(cell.rgb[1]) << 8 | cell.rgb[2];
+    const uint32_t rgb = uint32_t(cell.rgb[0]) << 16 | uint32_t(cell.rgb[1]) << 8 | cell.rgb[2];
+    if (depth_ != ColourDepth::kXterm256) return rgb;
+    InkMemo& memo = ink_memo_[(rgb * 2654435761u) >> 22];  // the top 10 bits of a multiplicative hash
+    if (memo.rgb != rgb) memo = {rgb, NearestXterm256(cell.rgb)};
+    return memo.index;
 }
 
 void TerminalPainter::AppendInk(uint32_t ink, std::string* out) const {

@@ -137,8 +137,17 @@ private:
         uint8_t dots = 0;
         uint32_t ink = 0;  // 0xRRGGBB or an xterm index; 0 where there are no dots
     };
-    uint32_t InkOf(const BrailleCell& cell) const;
+    uint32_t InkOf(const BrailleCell& cell);
     void AppendInk(uint32_t ink, std::string* out) const;
+
+    // The nearest xterm colour of each colour met lately: a search of 240
+    // entries for every lit cell of every picture would be most of the
+    // terminal's work. Direct-mapped by the colour; a slot holds 0xRRGGBB.
+    struct InkMemo {
+        uint32_t rgb = ~0u;  // no colour has all 32 bits set
+        uint8_t index = 0;
+    };
+    static constexpr int kInkMemoSlots = 1024;
 
     ColourDepth depth_;
     Glyphs glyphs_;
@@ -148,6 +157,7 @@ private:
     Shown shown_[kCells];
     bool ink_known_ = false;
     uint32_t ink_ = 0;
+    InkMemo ink_memo_[kInkMemoSlots];
 };
 
 }  // namespace host

@@ -68,7 +68,7 @@ void SleepUntilDue(uint64_t n) {
         if (left <= 0) break;
         emscripten_sleep(unsigned(std::ceil(left)));
     }
-    pacer.WaitFor(n);  // now only tells how late it is, and restarts after a stall
+    pacer.Arrived(n);  // restarts the schedule after a stall
 }
 
 void OnEvent(Event event) {

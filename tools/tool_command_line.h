@@ -16,7 +16,7 @@ namespace tools {
 // 0 once everything printed has reached standard output, else 1 with the reason.
 inline int PrintedToStdout(const char* name) {
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
-    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", name, std::strerror(errno));
+    std::fprintf(stderr, "%s: cannot write standard output: %s\n", name, std::strerror(errno ? errno : EIO));
     return 1;
 }
 

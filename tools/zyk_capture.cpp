@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/displays/capture/file_name.h"
 #include "platform/displays/capture/frame_rate.h"
 #include "platform/displays/capture/gif_writer.h"
 #include "platform/displays/capture/output_file.h"
@@ -19,10 +20,12 @@
 #include "platform/displays/capture/video_encoder.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/emulated/screen_picture.h"
+#include "tools/tool_command_line.h"
 #include "zyk_version.h"
 
 namespace {
 
+constexpr char kName[] = "zyk-capture";
 constexpr long kVideoScale = 4;        // 1280x960
 constexpr long kGifScale = 2;          // 640x480
 constexpr double kMostSeconds = 3600;  // an hour
@@ -86,17 +89,13 @@ bool ParseClock(const char* text, ClockTime* time) {
     return true;
 }
 
-bool EndsWith(const std::string& text, const char* tail) {
-    const size_t n = std::strlen(tail);
-    return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
-}
-
 struct Options {
     host::RunScript script;
     long frame = 0;  // a still's frame; 0 when not given
     long scale = 0;  // 0 when not given
     std::string still, video, gif;
-    long frames = 0;  // a recording's length; 0 when not given
+    host::VideoContainer container = host::VideoContainer::kMp4;  // what --video's name asks for
+    long frames = 0;                                              // a recording's length; 0 when not given
 };
 
 enum class Parsed { kRun, kHelp, kVersion, kUsageError };
@@ -154,10 +153,9 @@ Parsed ParseArguments(int argc, char** argv, Options* options, std::string* mess
     const bool recording = !options->video.empty() || !options->gif.empty();
     if (recording && !options->still.empty()) return fail("one output: a PNG, --video or --gif");
     if (!recording && options->still.empty()) return fail("no output file");
-    host::VideoContainer container;
-    if (!options->video.empty() && !host::VideoContainerFor(options->video, &container))
+    if (!options->video.empty() && !host::VideoContainerFor(options->video, &options->container))
         return fail("--video makes .mp4, .webm or .mkv files");
-    if (!options->gif.empty() && options->gif != "-" && !EndsWith(options->gif, ".gif"))
+    if (!options->gif.empty() && options->gif != "-" && !host::EndsWith(options->gif, ".gif"))
         return fail("--gif makes .gif files");
     if (!recording && length_given) return fail("--seconds and --frames are for --video and --gif");
     if (recording && options->frame) return fail("--frame is for a PNG");
@@ -195,7 +193,7 @@ void Report(FILE* out, const Options& options, const host::RunSummary& summary) 
 }
 
 int Failure(const std::string& error) {
-    std::fprintf(stderr, "zyk-capture: %s\n", error.c_str());
+    std::fprintf(stderr, "%s: %s\n", kName, error.c_str());
     return 1;
 }
 
@@ -222,6 +220,16 @@ int CaptureStill(const Options& options) {
     return 0;
 }
 
+// A recording's frame size: `scale` x 320 pixels wide at 4:3.
+struct FrameSize {
+    int width, height;
+};
+
+FrameSize RecordingSize(int scale) {
+    const int width = host::kScreenWidth * scale;
+    return {width, width * 3 / 4};
+}
+
 // The frames a recording shows, and what becomes of each.
 struct Recording {
     int64_t last_frame, end_frames, total;
@@ -241,14 +249,12 @@ Recording PlanRecording(const Options& options) {
 int CaptureVideo(const Options& options) {
     const Recording plan = PlanRecording(options);
     const int scale = int(options.scale ? options.scale : kVideoScale);
-    host::VideoContainer container;
-    host::VideoContainerFor(options.video, &container);
+    const FrameSize size = RecordingSize(scale);
     std::string error;
     host::OutputFile output;
     if (!output.Open(options.video, &error)) return Failure(error);
     host::VideoEncoder encoder;
-    if (!encoder.Start(&output, container, host::kScreenWidth * scale, host::kScreenWidth * scale * 3 / 4, &error))
-        return Failure(error);
+    if (!encoder.Start(&output, options.container, size.width, size.height, &error)) return Failure(error);
     host::ProgressLine progress(plan.total);
     int64_t written = 0;
     const host::RunSummary summary = host::RecordRun(options.script, plan.last_frame, plan.end_frames, [&](int64_t at) {
@@ -261,9 +267,8 @@ int CaptureVideo(const Options& options) {
     if (!error.empty() || !encoder.Finish(&error) || !output.Commit(&error)) return Failure(error);
     FILE* out = ReportStream(options.video);
     std::fprintf(out, "%s: %s at %s a second (%.2f s), %dx%d\n", options.video.c_str(),
-                 Plural(uint64_t(written), "frame").c_str(), host::kFrameRateText,
-                 double(written) * host::kFramesPerSecondDenominator / host::kFramesPerSecondNumerator,
-                 host::kScreenWidth * scale, host::kScreenWidth * scale * 3 / 4);
+                 Plural(uint64_t(written), "frame").c_str(), host::kFrameRateText, host::SecondsOfFrames(written),
+                 size.width, size.height);
     Report(out, options, summary);
     return 0;
 }
@@ -271,6 +276,7 @@ int CaptureVideo(const Options& options) {
 int CaptureGif(const Options& options) {
     const Recording plan = PlanRecording(options);
     const int scale = int(options.scale ? options.scale : kGifScale);
+    const FrameSize size = RecordingSize(scale);
     std::string error;
     host::OutputFile output;
     if (!output.Open(options.gif, &error)) return Failure(error);
@@ -290,20 +296,10 @@ int CaptureGif(const Options& options) {
     if (!gif.Finish(host::CentisecondsAtFrame(written), &error) || !output.Commit(&error)) return Failure(error);
     FILE* out = ReportStream(options.gif);
     std::fprintf(out, "%s: %s (%.2f s), every second frame of the run, %dx%d\n", options.gif.c_str(),
-                 Plural(uint64_t(gif.frames()), "frame").c_str(),
-                 double(written) * host::kFramesPerSecondDenominator / host::kFramesPerSecondNumerator,
-                 host::kScreenWidth * scale, host::kScreenWidth * scale * 3 / 4);
+                 Plural(uint64_t(gif.frames()), "frame").c_str(), host::SecondsOfFrames(written), size.width,
+                 size.height);
     Report(out, options, summary);
     return 0;
-}
-
-// Anything printed that did not arrive is a failure too.
-int FinishOutput(int code) {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "zyk-capture: cannot write standard output: %s\n", std::strerror(errno ? errno : EIO));
-        return 1;
-    }
-    return code;
 }
 
 }  // namespace
@@ -314,9 +310,9 @@ int main(int argc, char** argv) {
     Options options;
     std::string message;
     switch (ParseArguments(argc, argv, &options, &message)) {
-    case Parsed::kHelp: std::fputs(kUsage, stdout); return FinishOutput(0);
-    case Parsed::kVersion: std::fputs("zyk-capture " ZYK_VERSION "\n", stdout); return FinishOutput(0);
-    case Parsed::kUsageError: std::fprintf(stderr, "zyk-capture: %s\n%s", message.c_str(), kUsage); return 2;
+    case Parsed::kHelp: std::fputs(kUsage, stdout); return tools::PrintedToStdout(kName);
+    case Parsed::kVersion: std::fputs("zyk-capture " ZYK_VERSION "\n", stdout); return tools::PrintedToStdout(kName);
+    case Parsed::kUsageError: return tools::UsageError(kName, message, kUsage);
     case Parsed::kRun: break;
     }
     int code;
@@ -326,5 +322,7 @@ int main(int argc, char** argv) {
         code = CaptureGif(options);
     else
         code = CaptureStill(options);
-    return FinishOutput(code);
+    // Anything printed that did not arrive is a failure too.
+    const int printed = tools::PrintedToStdout(kName);
+    return printed != 0 ? printed : code;
 }

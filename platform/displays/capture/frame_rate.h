@@ -16,6 +16,11 @@ inline int64_t FramesInSeconds(double seconds) {
     return int64_t(seconds * kFramesPerSecondNumerator / kFramesPerSecondDenominator + 0.5);
 }
 
+// How long `frames` frames last, in seconds.
+inline double SecondsOfFrames(int64_t frames) {
+    return double(frames) * kFramesPerSecondDenominator / kFramesPerSecondNumerator;
+}
+
 // When a frame `frames` frames after the first starts, in hundredths of a
 // second, rounded to the nearest: delays taken as differences of these never
 // drift from the true time by more than half a hundredth.

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/displays/capture/file_name.h"
 #include "platform/displays/capture/frame_rate.h"
 #include "platform/displays/write_all.h"
 
@@ -19,10 +20,6 @@ extern char** environ;
 
 namespace host {
 namespace {
-
-bool EndsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 // Video sites and players assume BT.709 for HD; say so, and convert with it.
 const std::vector<std::string> kBt709 = {"-vf",

@@ -4,13 +4,6 @@
 
 PROGRAM_STATE uint32_t RandomState;
 
-namespace {
-
-constexpr uint8_t kRampTop = 150;
-constexpr uint8_t kTopLevel = 63;
-
-}  // namespace
-
 // Centiseconds since midnight: a different seed for every start within a day.
 void SeedRandom() {
     ClockTime now = ReadClock();
@@ -38,8 +31,8 @@ void InitColourRamp() {
         green = RandomBelow(2);
         blue = RandomBelow(2);
     } while ((red | green | blue) == 0);
-    for (uint16_t i = 1; i <= kRampTop; ++i) {
-        uint8_t level = uint8_t(i * kTopLevel / kRampTop);
+    for (uint16_t i = 1; i <= RampTop; ++i) {
+        uint8_t level = uint8_t(i * DacTopLevel / RampTop);
         SetDacEntry(uint8_t(i), uint8_t(red * level), uint8_t(green * level), uint8_t(blue * level));
     }
 }

@@ -5,7 +5,10 @@
 
 #include <stdint.h>
 
-// Colour ramp and the run's random numbers.
+// Colour ramp and the run's random numbers. Entries 1..RampTop of the DAC
+// rise to DacTopLevel, the DAC's brightest 6-bit level, in the run's tint.
+constexpr uint8_t RampTop = 150;
+constexpr uint8_t DacTopLevel = 63;
 void SeedRandom();
 uint8_t RandomBelow(uint8_t n);
 void InitColourRamp();

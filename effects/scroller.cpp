@@ -14,8 +14,8 @@ constexpr uint16_t kLineBytes = 320;
 constexpr uint16_t kShiftBytes = 318;
 constexpr uint16_t kFeedColumn = 319;
 
-// Glyph row r in ((r + 2) * 150) div 9: dim at the top, full ramp at the bottom.
-constexpr uint8_t RowColour(uint8_t r) { return uint8_t((r + 2) * 150 / 9); }
+// Glyph row r in ((r + 2) * RampTop) div 9: dim at the top, full ramp at the bottom.
+constexpr uint8_t RowColour(uint8_t r) { return uint8_t((r + 2) * RampTop / 9); }
 
 void AdvanceFeed() {
     if (++ScrollBit > 7) {

@@ -34,22 +34,20 @@ const char kUsage[] =
     "  --version  the version number\n";
 
 constexpr int kCells = 64;
-constexpr uint8_t kTopLevel = 63;
-constexpr int kRampTop = 150;
 
 struct Rgba {
     uint8_t r, g, b, a;
 };
 
 // The ramp entries 0..150 as 8-bit colours, in the white tint.
-bool WhiteRamp(Rgba ramp[kRampTop + 1]) {
+bool WhiteRamp(Rgba ramp[RampTop + 1]) {
     for (uint32_t centiseconds = 0; centiseconds < 24u * 360000; ++centiseconds) {
         host::PowerOn({uint8_t(centiseconds / 360000), uint8_t(centiseconds / 6000 % 60),
                        uint8_t(centiseconds / 100 % 60), uint8_t(centiseconds % 100)});
         InitColourRamp();
-        const uint8_t* top = host::Pc().dac[kRampTop];
-        if (top[0] != kTopLevel || top[1] != kTopLevel || top[2] != kTopLevel) continue;
-        for (int i = 0; i <= kRampTop; ++i) {
+        const uint8_t* top = host::Pc().dac[RampTop];
+        if (top[0] != DacTopLevel || top[1] != DacTopLevel || top[2] != DacTopLevel) continue;
+        for (int i = 0; i <= RampTop; ++i) {
             const uint8_t* entry = host::Pc().dac[i];
             ramp[i] = {host::DacTo8Bit(entry[0]), host::DacTo8Bit(entry[1]), host::DacTo8Bit(entry[2]), 255};
         }
@@ -59,7 +57,7 @@ bool WhiteRamp(Rgba ramp[kRampTop + 1]) {
 }
 
 // Each cell's colour at the brightest the intro draws it.
-std::vector<Rgba> EmblemColours(const Rgba ramp[kRampTop + 1]) {
+std::vector<Rgba> EmblemColours(const Rgba ramp[RampTop + 1]) {
     InitWaveTables();
     int largest_shift = 0;
     for (uint8_t shift : WaveTable) largest_shift = shift > largest_shift ? shift : largest_shift;
@@ -68,7 +66,7 @@ std::vector<Rgba> EmblemColours(const Rgba ramp[kRampTop + 1]) {
     for (int k = 0; k < kCells * kCells; ++k) {
         const int value = EmblemBitmap[k];
         const int entry = value * brightest_shade;
-        cells[k] = value == 0 || entry > kRampTop ? Rgba{0, 0, 0, 0} : ramp[entry];
+        cells[k] = value == 0 || entry > RampTop ? Rgba{0, 0, 0, 0} : ramp[entry];
     }
     return cells;
 }
@@ -144,7 +142,7 @@ int main(int argc, char** argv) {
     int size;
     if (!ParseSize(argv[1], &size)) return tools::UsageError("make_icon", "bad size " + std::string(argv[1]), kUsage);
 
-    Rgba ramp[kRampTop + 1];
+    Rgba ramp[RampTop + 1];
     if (!WhiteRamp(ramp)) {
         std::fprintf(stderr, "make_icon: no time of day draws the white tint\n");
         return 1;

@@ -9,12 +9,10 @@
 namespace host {
 namespace {
 
-constexpr uint8_t kRampTop = 150;  // the ramp's brightest entry: the tint at full level
-
 const char* const kTintNames[8] = {"", "blue", "green", "cyan", "red", "magenta", "yellow", "white"};
 
 std::string TintName() {
-    const uint8_t* top = Pc().dac[kRampTop];
+    const uint8_t* top = Pc().dac[RampTop];
     const int bits = (top[0] ? 4 : 0) | (top[1] ? 2 : 0) | (top[2] ? 1 : 0);
     return kTintNames[bits];
 }

@@ -12,13 +12,8 @@
 // at 45 degrees) and cut 10 cells wide along the rows, it is the distance
 // along the row, so they rise 2,3,4,5,6,6,5,4,3,2 as well.
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <deque>
-#include <fstream>
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>

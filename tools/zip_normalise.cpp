@@ -10,9 +10,7 @@
 // permissions rw-r--r--. Nothing moves: every field keeps its size, and the
 // members' data and checksums are untouched.
 #include <cstdint>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>

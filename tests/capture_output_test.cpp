@@ -339,10 +339,14 @@ TEST(CaptureOutput, CommitWithoutReplacingRefusesAnExistingFile) {
             ASSERT_TRUE(output.Write("new", 3, &error)) << error;
             EXPECT_EQ(FilesIn(dir).size(), c.exists ? 2u : 1u);
             if (c.commit) {
-                EXPECT_EQ(output.Commit(&error, c.replace), c.committed) << error;
+                bool target_exists = true;
+                EXPECT_EQ(output.Commit(&error, c.replace, &target_exists), c.committed) << error;
                 if (!c.committed) {
                     EXPECT_NE(error.find("File exists"), std::string::npos) << error;
                 }
+                // Only the refusal of an existing file says so; a screenshot
+                // then tries the next name instead of giving up.
+                EXPECT_EQ(target_exists, c.exists && !c.replace);
             }
         }
         if (c.expect_contents) {

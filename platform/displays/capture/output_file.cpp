@@ -261,7 +261,8 @@ void OutputFile::SetWritingChild(pid_t child) {
     if (slot_ >= 0) pending[slot_].child = child;
 }
 
-bool OutputFile::Commit(std::string* error, bool replace) {
+bool OutputFile::Commit(std::string* error, bool replace, bool* target_exists) {
+    if (target_exists) *target_exists = false;
     if (temporary_.empty()) {
         // Written in place. A terminal, pipe or device may not sync; that is
         // no failure, but a failed close is.
@@ -304,6 +305,7 @@ bool OutputFile::Commit(std::string* error, bool replace) {
         }
     }
     if (renamed != 0) {
+        if (target_exists) *target_exists = !replace && errno == EEXIST;
         *error = Reason(errno);
         Abandon();
         return false;

@@ -34,8 +34,9 @@ public:
     bool Write(const void* bytes, size_t count, std::string* error);
 
     // Flushes to disk and puts the file in place. `replace` false refuses an
-    // existing target (EEXIST) instead of replacing it.
-    bool Commit(std::string* error, bool replace = true);
+    // existing target (EEXIST) instead of replacing it; `target_exists`, when
+    // given, tells that refusal from every other failure.
+    bool Commit(std::string* error, bool replace = true, bool* target_exists = nullptr);
 
     // Removes the temporary file; the target stays as it was.
     void Abandon();

@@ -52,9 +52,12 @@ bool EncodePng(const IndexedPicture& picture, OutputFile* output, std::string* e
     return true;
 }
 
-bool WritePng(const IndexedPicture& picture, const std::string& path, std::string* error, bool replace) {
+bool WritePng(const IndexedPicture& picture, const std::string& path, std::string* error, bool replace,
+              bool* target_exists) {
+    if (target_exists) *target_exists = false;
     OutputFile output;
-    return output.Open(path, error) && EncodePng(picture, &output, error) && output.Commit(error, replace);
+    return output.Open(path, error) && EncodePng(picture, &output, error) &&
+           output.Commit(error, replace, target_exists);
 }
 
 }  // namespace host

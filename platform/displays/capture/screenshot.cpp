@@ -4,9 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "platform/displays/capture/png_writer.h"
 #include "platform/displays/console_transcript.h"
@@ -34,13 +32,12 @@ bool SaveScreenshot(const IndexedPicture& picture, const std::string& folder, st
         struct stat taken;
         if (lstat(name.c_str(), &taken) == 0) continue;
         // Written beside it and put in place only if the name is still free.
-        errno = 0;
-        if (WritePng(picture, name, error, /*replace=*/false)) {
+        bool taken_meanwhile;
+        if (WritePng(picture, name, error, /*replace=*/false, &taken_meanwhile)) {
             *path = name;
             return true;
         }
-        // Taken meanwhile: the next number.
-        if (errno != EEXIST && error->find(std::strerror(EEXIST)) == std::string::npos) return false;
+        if (!taken_meanwhile) return false;
     }
     *error = "every name from " + NumberedName(folder, 1) + " to " + NumberedName(folder, kLastNumber) + " is taken";
     return false;

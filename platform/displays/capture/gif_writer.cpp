@@ -8,36 +8,14 @@
 namespace host {
 namespace {
 
-bool SamePalette(const IndexedPicture& a, const IndexedPicture& b) {
-    return std::equal(&a.palette[0][0], &a.palette[0][0] + 256 * 3, &b.palette[0][0]);
+bool SamePalette(const uint8_t a[256][3], const uint8_t b[256][3]) {
+    return std::equal(&a[0][0], &a[0][0] + 256 * 3, &b[0][0]);
 }
 
-ColorMapObject* ColourTable(const IndexedPicture& picture) {
+ColorMapObject* ColourTable(const uint8_t palette[256][3]) {
     GifColorType colours[256];
-    for (int i = 0; i < 256; ++i) colours[i] = {picture.palette[i][0], picture.palette[i][1], picture.palette[i][2]};
+    for (int i = 0; i < 256; ++i) colours[i] = {palette[i][0], palette[i][1], palette[i][2]};
     return GifMakeMapObject(256, colours);
-}
-
-// The smallest rectangle holding every pixel that differs; width 0 if none.
-struct Bounds {
-    int left, top, right, bottom;  // right and bottom exclusive
-};
-
-Bounds ChangedBounds(const IndexedPicture& before, const IndexedPicture& after) {
-    Bounds bounds = {after.width, after.height, 0, 0};
-    for (int y = 0; y < after.height; ++y) {
-        const uint8_t* old_row = before.pixels.data() + size_t(y) * after.width;
-        const uint8_t* new_row = after.pixels.data() + size_t(y) * after.width;
-        if (std::memcmp(old_row, new_row, size_t(after.width)) == 0) continue;
-        int left = 0, right = after.width;
-        while (old_row[left] == new_row[left]) ++left;
-        while (old_row[right - 1] == new_row[right - 1]) --right;
-        bounds.left = std::min(bounds.left, left);
-        bounds.right = std::max(bounds.right, right);
-        bounds.top = std::min(bounds.top, y);
-        bounds.bottom = y + 1;
-    }
-    return bounds;
 }
 
 // An index no pixel uses, to mark pixels left as they were; -1 if all are used.
@@ -60,6 +38,24 @@ bool PutLoopForever(GifFileType* gif) {
 
 }  // namespace
 
+GifWriter::Rectangle GifWriter::ChangedRectangle(const IndexedPicture& before, const IndexedPicture& after) {
+    int left = after.width, top = after.height, right = 0, bottom = 0;  // right and bottom exclusive
+    for (int y = 0; y < after.height; ++y) {
+        const uint8_t* old_row = before.pixels.data() + size_t(y) * after.width;
+        const uint8_t* new_row = after.pixels.data() + size_t(y) * after.width;
+        if (std::memcmp(old_row, new_row, size_t(after.width)) == 0) continue;
+        int row_left = 0, row_right = after.width;
+        while (old_row[row_left] == new_row[row_left]) ++row_left;
+        while (old_row[row_right - 1] == new_row[row_right - 1]) --row_right;
+        left = std::min(left, row_left);
+        right = std::max(right, row_right);
+        top = std::min(top, y);
+        bottom = y + 1;
+    }
+    if (right == 0) return {0, 0, 0, 0};
+    return {left, top, right - left, bottom - top};
+}
+
 int GifWriter::WriteBytes(GifFileType* gif, const unsigned char* bytes, int count) {
     GifWriter* writer = static_cast<GifWriter*>(gif->UserData);
     if (!writer->write_error_.empty()) return 0;
@@ -81,8 +77,8 @@ bool GifWriter::Start(OutputFile* output, const IndexedPicture& first, std::stri
     gif_ = EGifOpen(this, WriteBytes, &status);
     if (!gif_) return Fail(error);
     EGifSetGifVersion(gif_, true);
-    global_ = first;
-    ColorMapObject* table = ColourTable(first);
+    std::copy(&first.palette[0][0], &first.palette[0][0] + 256 * 3, &global_palette_[0][0]);
+    ColorMapObject* table = ColourTable(first.palette);
     const bool put = EGifPutScreenDesc(gif_, first.width, first.height, 8, 0, table) == GIF_OK;
     GifFreeMapObject(table);
     if (!put || !PutLoopForever(gif_)) return Fail(error);
@@ -104,7 +100,7 @@ bool GifWriter::WritePending(int64_t until, std::string* error) {
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
     if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_OK) return Fail(error);
-    ColorMapObject* table = pending_own_palette_ ? ColourTable(shown_) : nullptr;
+    ColorMapObject* table = pending_own_palette_ ? ColourTable(shown_.palette) : nullptr;
     const bool put =
         EGifPutImageDesc(gif_, pending_.left, pending_.top, pending_.width, pending_.height, false, table) == GIF_OK;
     if (table) GifFreeMapObject(table);
@@ -121,14 +117,13 @@ bool GifWriter::WritePending(int64_t until, std::string* error) {
 bool GifWriter::AddFrame(const IndexedPicture& picture, int64_t start, std::string* error) {
     Rectangle changed;
     int transparent = -1;
-    const bool same_palette = SamePalette(picture, shown_);
+    const bool same_palette = SamePalette(picture.palette, shown_.palette);
     if (!same_palette) {
         // Every colour may look different now.
         changed = {0, 0, picture.width, picture.height};
     } else {
-        const Bounds bounds = ChangedBounds(shown_, picture);
-        if (bounds.right == 0) return true;  // nothing new: the shown frame lasts longer
-        changed = {bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top};
+        changed = ChangedRectangle(shown_, picture);
+        if (changed.width == 0) return true;  // nothing new: the shown frame lasts longer
         transparent = UnusedIndex(picture);
     }
     if (has_pending_ && !WritePending(start, error)) return false;
@@ -146,7 +141,7 @@ bool GifWriter::AddFrame(const IndexedPicture& picture, int64_t start, std::stri
     pending_transparent_ = transparent;
     shown_ = picture;
     pending_ = changed;
-    pending_own_palette_ = !SamePalette(picture, global_);
+    pending_own_palette_ = !SamePalette(picture.palette, global_palette_);
     pending_start_ = start;
     has_pending_ = true;
     return true;

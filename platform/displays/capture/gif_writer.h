@@ -38,6 +38,8 @@ private:
     struct Rectangle {
         int left, top, width, height;
     };
+    // The smallest rectangle holding every pixel that differs; width 0 if none.
+    static Rectangle ChangedRectangle(const IndexedPicture& before, const IndexedPicture& after);
     bool WritePending(int64_t until, std::string* error);
     bool Fail(std::string* error);
     static int WriteBytes(GifFileType* gif, const unsigned char* bytes, int count);
@@ -45,8 +47,8 @@ private:
     OutputFile* output_ = nullptr;
     GifFileType* gif_ = nullptr;
     std::string write_error_;
-    IndexedPicture global_;  // its palette is the GIF's colour table
-    IndexedPicture shown_;   // the picture once the pending frame is drawn
+    uint8_t global_palette_[256][3] = {};  // the GIF's colour table
+    IndexedPicture shown_;                 // the picture once the pending frame is drawn
     bool has_pending_ = false;
     Rectangle pending_ = {};  // what the pending frame stores
     bool pending_own_palette_ = false;

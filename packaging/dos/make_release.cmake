@@ -8,7 +8,8 @@
 # a fixed order with a fixed time, and the zip goes through zip_normalise so
 # that nothing of the build machine (owner, umask, access and change times,
 # time zone) reaches it.
-foreach(input COM DIZ_TEMPLATE NFO_TEMPLATE STAGE OUTPUT NORMALISE MTIME PROJECT_VERSION ZYK_SOURCE_URL)
+foreach(input COM DIZ_TEMPLATE NFO_TEMPLATE STAGE OUTPUT NORMALISE MTIME PROJECT_VERSION ZYK_RELEASE_DAY
+        ZYK_SOURCE_URL)
   if(NOT DEFINED ${input} OR "${${input}}" STREQUAL "")
     message(FATAL_ERROR "make_release.cmake needs -D${input}=...")
   endif()

@@ -8,6 +8,7 @@ Runs `zyk --terminal` for a while in a few settings and prints a table:
                             zyk must skip pictures, never frames
   tmux                   -- a real terminal emulator (a tmux pane), counted by
                             zyk itself
+and, for the pty runs, the CPU zyk took as a share of one core.
 The intro's frames should stay at 70.086 a second in every row; the pictures
 written may fall behind. zyk counts what it does into the file named by
 ZYK_STATS.
@@ -45,7 +46,7 @@ def read_stats(path):
 
 
 def run_in_pty(zyk, seconds, colorterm, rate, stats_path):
-    """Returns (bytes read during the measured time, its length in seconds, exit code)."""
+    """Returns (bytes read during the measured time, its length in seconds, exit code, zyk's CPU seconds)."""
     env = dict(os.environ, ZYK_STATS=stats_path, TERM="xterm-256color", LANG="C.UTF-8")
     for name in ("COLORTERM", "LC_ALL", "LC_CTYPE", "NO_COLOR"):
         env.pop(name, None)
@@ -87,9 +88,9 @@ def run_in_pty(zyk, seconds, colorterm, rate, stats_path):
                 break
         except OSError:
             break
-    _, status = os.waitpid(pid, 0)
+    _, status, usage = os.wait4(pid, 0)
     os.close(fd)
-    return received, measured, os.waitstatus_to_exitcode(status)
+    return received, measured, os.waitstatus_to_exitcode(status), usage.ru_utime + usage.ru_stime
 
 
 def run_in_tmux(zyk, seconds, stats_path, workdir):
@@ -185,25 +186,26 @@ def main():
         ]
         for name, colorterm, rate in cases:
             stats_path = os.path.join(workdir, "stats")
-            received, measured, code = run_in_pty(zyk, args.seconds, colorterm, rate, stats_path)
+            received, measured, code, cpu = run_in_pty(zyk, args.seconds, colorterm, rate, stats_path)
             stats = read_stats(stats_path)
-            rows.append((name, code, stats, received / measured))
+            rows.append((name, code, stats, received / measured, cpu))
             os.unlink(stats_path)
         stats_path = os.path.join(workdir, "stats")
         code = run_in_tmux(zyk, args.seconds, stats_path, workdir)
         if code is not None:
-            rows.append(("tmux pane, truecolor", code, read_stats(stats_path), None))
+            rows.append(("tmux pane, truecolor", code, read_stats(stats_path), None, None))
 
     say("zyk --terminal, 80x25, %.0f s a run; the intro's clock is %.3f frames/s" % (args.seconds, RETRACE_HZ))
     say()
-    header = ("setting", "exit", "seconds", "frames", "frames/s", "pictures", "skipped", "written B/s", "received B/s", "B/picture")
-    say("%-28s %4s %8s %7s %9s %9s %8s %12s %13s %10s" % header)
-    for name, code, s, received in rows:
+    header = ("setting", "exit", "seconds", "frames", "frames/s", "pictures", "skipped", "written B/s", "received B/s",
+              "B/picture", "CPU %")
+    say("%-28s %4s %8s %7s %9s %9s %8s %12s %13s %10s %6s" % header)
+    for name, code, s, received, cpu in rows:
         seconds = s["seconds"]
-        say("%-28s %4d %8.2f %7d %9.2f %9d %8d %12.0f %13s %10.0f" % (
+        say("%-28s %4d %8.2f %7d %9.2f %9d %8d %12.0f %13s %10.0f %6s" % (
             name, code, seconds, s["frames"], s["frames"] / seconds, s["pictures"], s["skipped"],
             s["bytes"] / seconds, "%.0f" % received if received is not None else "-",
-            s["bytes"] / max(1, s["pictures"])))
+            s["bytes"] / max(1, s["pictures"]), "%.1f" % (100 * cpu / seconds) if cpu is not None else "-"))
 
 
 if __name__ == "__main__":

@@ -12,7 +12,7 @@
 
 #include "tests/dos/dosbox_run.h"
 #include "tests/dos/host_match.h"
-#include "tools/tool_command_line.h"
+#include "tools/lib/command_line.h"
 
 namespace {
 

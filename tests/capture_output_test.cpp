@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/displays/capture/output_file.h"
-#include "tests/capture_pictures.h"
-#include "tests/capture_runs.h"
+#include "platform/host/output_file.h"
+#include "tests/support/capture_pictures.h"
+#include "tests/support/capture_runs.h"
 #include "tests/support/child_process.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/capture_pictures.h"
-#include "tests/capture_runs.h"
+#include "tests/support/capture_pictures.h"
+#include "tests/support/capture_runs.h"
 #include "effects/effects.h"
 #include "tests/support/child_process.h"
-#include "tests/test_runs.h"
+#include "tests/support/test_runs.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/test_runs.h"
+#include "tests/support/test_runs.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/emulated/emulated_pc.h"
-#include "tests/test_runs.h"
+#include "tests/support/test_runs.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/capture_pictures.h"
-#include "tests/capture_runs.h"
+#include "tests/support/capture_pictures.h"
+#include "tests/support/capture_runs.h"
 #include "tests/support/child_process.h"
 
 namespace {

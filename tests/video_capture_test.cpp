@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/capture_pictures.h"
-#include "tests/capture_runs.h"
+#include "tests/support/capture_pictures.h"
+#include "tests/support/capture_runs.h"
 #include "tests/support/child_process.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/displays/capture/output_file.h"
-#include "tools/tool_command_line.h"
+#include "platform/host/output_file.h"
+#include "tools/lib/command_line.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 
 #include "effects/effects.h"
 #include "platform/emulated/emulated_pc.h"
-#include "platform/displays/capture/output_file.h"
-#include "tools/tool_command_line.h"
+#include "platform/host/output_file.h"
+#include "tools/lib/command_line.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/displays/break_signals.h"
+#include "platform/host/break_signals.h"
 #include "platform/emulated/emulated_pc.h"
 
 namespace {

@@ -19,7 +19,7 @@
 
 #include "platform/displays/displays.h"
 #include "platform/emulated/emulated_pc.h"
-#include "tests/capture_pictures.h"
+#include "tests/support/capture_pictures.h"
 #include "tests/support/child_process.h"
 #include "x_session.h"
 

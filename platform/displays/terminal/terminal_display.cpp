@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "platform/emulated/emulated_pc.h"
-#include "platform/displays/break_signals.h"
-#include "platform/displays/console_transcript.h"
-#include "platform/displays/local_clock.h"
-#include "platform/displays/retrace_pacer.h"
-#include "platform/displays/run_stats.h"
+#include "platform/host/break_signals.h"
+#include "platform/host/console_transcript.h"
+#include "platform/host/local_clock.h"
+#include "platform/host/retrace_pacer.h"
+#include "platform/host/run_stats.h"
 #include "platform/displays/terminal/terminal_keys.h"
 #include "platform/displays/terminal/terminal_output.h"
 #include "platform/displays/terminal/terminal_ownership.h"

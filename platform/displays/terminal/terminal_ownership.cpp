@@ -4,8 +4,8 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "platform/displays/pipe_signal.h"
-#include "platform/displays/write_all.h"
+#include "platform/host/pipe_signal.h"
+#include "platform/host/write_all.h"
 
 namespace host {
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/displays/key_press.h"
-#include "platform/displays/local_clock.h"
-#include "platform/displays/retrace_pacer.h"
+#include "platform/host/local_clock.h"
+#include "platform/host/retrace_pacer.h"
 #include "platform/displays/web/web_page.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/emulated/screen_picture.h"

@@ -23,12 +23,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/displays/break_signals.h"
-#include "platform/displays/capture/screenshot.h"
-#include "platform/displays/console_transcript.h"
-#include "platform/displays/local_clock.h"
-#include "platform/displays/retrace_pacer.h"
-#include "platform/displays/run_stats.h"
+#include "platform/host/break_signals.h"
+#include "platform/capture/screenshot.h"
+#include "platform/host/console_transcript.h"
+#include "platform/host/local_clock.h"
+#include "platform/host/retrace_pacer.h"
+#include "platform/host/run_stats.h"
 #include "platform/displays/window/window.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/emulated/screen_picture.h"

@@ -1,0 +1,24 @@
+// Stills as 8-bit indexed PNGs with the DAC as their palette.
+#ifndef ZYK_PLATFORM_CAPTURE_PNG_WRITER_H
+#define ZYK_PLATFORM_CAPTURE_PNG_WRITER_H
+
+#include <string>
+
+#include "platform/host/output_file.h"
+#include "platform/emulated/screen_picture.h"
+
+namespace host {
+
+// Writes the picture to `path` ("-" for standard output). A regular file
+// appears whole or not at all; a device or FIFO is written in place.
+// `replace` false refuses an existing file, and `target_exists`, when given,
+// tells that refusal from every other failure.
+bool WritePng(const IndexedPicture& picture, const std::string& path, std::string* error, bool replace = true,
+              bool* target_exists = nullptr);
+
+// The PNG's bytes into an output already open.
+bool EncodePng(const IndexedPicture& picture, OutputFile* output, std::string* error);
+
+}  // namespace host
+
+#endif

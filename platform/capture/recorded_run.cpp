@@ -1,0 +1,93 @@
+#include "platform/capture/recorded_run.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "effects/effects.h"
+#include "platform/emulated/emulated_pc.h"
+
+namespace host {
+namespace {
+
+const char* const kTintNames[8] = {"", "blue", "green", "cyan", "red", "magenta", "yellow", "white"};
+
+std::string TintName() {
+    const uint8_t* top = Pc().dac[RampTop];
+    const int bits = (top[0] ? 4 : 0) | (top[1] ? 2 : 0) | (top[2] ? 1 : 0);
+    return kTintNames[bits];
+}
+
+void DescribeMessage(RunSummary* summary) {
+    for (int k = 0; k < 4; ++k) {
+        const uint8_t* message = ScrollMessages[k];
+        if (!std::equal(message, message + message[0] + 1, ScrollText)) continue;
+        summary->message = k + 1;
+        summary->message_text.assign(reinterpret_cast<const char*>(message + 1), message[0]);
+        summary->message_text.erase(summary->message_text.find_last_not_of(' ') + 1);
+    }
+}
+
+std::string TopLine() {
+    std::string top;
+    if (!IsTextMode(Pc().mode)) return top;
+    for (int column = 0; column < kTextColumns; ++column) top += char(TextCharacterAt(0, column));
+    top.erase(top.find_last_not_of(' ') + 1);
+    return top;
+}
+
+}  // namespace
+
+RunSummary RecordRun(const RunScript& script, int64_t last_frame, int64_t end_frames,
+                     const std::function<bool(int64_t frame)>& on_frame) {
+    PowerOn(script.clock);
+    Machine& pc = Pc();
+    bool stopped = false;    // on_frame asked to stop
+    bool cut_short = false;  // the Esc was ours, not the script's
+    auto deliver = [&](int64_t at) {
+        for (const ScriptedInput& input : script.inputs) {
+            if (input.frame != at) continue;
+            if (input.is_break)
+                PressCtrlBreak();
+            else
+                PushKeystroke(' ', 0x39);
+        }
+    };
+    int64_t last_input = 0;
+    for (const ScriptedInput& input : script.inputs) last_input = std::max(last_input, input.frame);
+    deliver(0);
+    pc.on_event = [&](Event event) {
+        if (event != Event::kRetrace) return;
+        const int64_t at = int64_t(pc.retraces);
+        if (!stopped && at <= last_frame && !on_frame(at)) {
+            stopped = cut_short = true;
+            PushKeystroke(0x1B, 0x01);
+        }
+        if (stopped) return;
+        deliver(at);
+        if (at >= std::max(last_frame, last_input) && !pc.queue_count) {
+            cut_short = true;
+            PushKeystroke(0x1B, 0x01);
+        }
+    };
+    RunSummary summary;
+    summary.exit_code = RunProgram();
+    pc.on_event = nullptr;
+    summary.frames = pc.retraces;
+    summary.top_line = TopLine();
+    summary.tint = TintName();
+    DescribeMessage(&summary);
+    if (!cut_short && int64_t(summary.frames) <= last_frame) {
+        // The run ended by itself: the screen it left, unchanged from here on.
+        for (int64_t k = 1; k <= end_frames; ++k)
+            if (!on_frame(int64_t(summary.frames) + k)) break;
+    }
+    return summary;
+}
+
+int64_t RecordedFrames(const RunScript& script, int64_t last_frame, int64_t end_frames) {
+    int64_t ends = INT64_MAX;
+    for (const ScriptedInput& input : script.inputs) ends = std::min(ends, std::max<int64_t>(input.frame, 1));
+    return ends <= last_frame ? ends + end_frames : last_frame;
+}
+
+}  // namespace host

@@ -1,0 +1,57 @@
+#include "platform/capture/screenshot.h"
+
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform/capture/png_writer.h"
+#include "platform/host/console_transcript.h"
+
+namespace host {
+namespace {
+
+constexpr int kLastNumber = 9999;
+
+std::string NumberedName(const std::string& folder, int number) {
+    char name[16];
+    std::snprintf(name, sizeof name, "zyk%04d.png", number);
+    return folder == "." ? std::string(name) : folder + "/" + name;
+}
+
+}  // namespace
+
+bool SaveScreenshot(const IndexedPicture& picture, const std::string& folder, std::string* path, std::string* error) {
+    if (picture.width <= 0 || picture.height <= 0) {
+        *error = "nothing on the screen yet";
+        return false;
+    }
+    for (int number = 1; number <= kLastNumber; ++number) {
+        const std::string name = NumberedName(folder, number);
+        struct stat taken;
+        if (lstat(name.c_str(), &taken) == 0) continue;
+        // Written beside it and put in place only if the name is still free.
+        bool taken_meanwhile;
+        if (WritePng(picture, name, error, /*replace=*/false, &taken_meanwhile)) {
+            *path = name;
+            return true;
+        }
+        if (!taken_meanwhile) return false;
+    }
+    *error = "every name from " + NumberedName(folder, 1) + " to " + NumberedName(folder, kLastNumber) + " is taken";
+    return false;
+}
+
+void SaveScreenshotAndSay(const IndexedPicture& picture) {
+    std::string path, error;
+    if (!SaveScreenshot(picture, ".", &path, &error)) {
+        ShowOnTerminal("zyk: no screenshot: " + error + "\r\n");
+        return;
+    }
+    char folder[PATH_MAX];
+    if (getcwd(folder, sizeof folder)) path = std::string(folder) + (folder[1] ? "/" : "") + path;
+    ShowOnTerminal("zyk: screenshot " + path + "\r\n");
+}
+
+}  // namespace host

@@ -1,0 +1,62 @@
+#include "platform/host/run_stats.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/host/output_file.h"
+
+namespace host {
+
+std::string FormatRunStats(const RunStats& s) {
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "display %s\nseconds %.6f\nframes %llu\npictures %llu\nskipped %llu\nlate_frames %llu\n"
+                  "longest_gap_ms %.3f\npicture_rate %.4f\nbytes %llu\ndrawing %s\nsize %dx%d\n",
+                  s.display.c_str(), s.seconds, (unsigned long long)s.frames, (unsigned long long)s.pictures,
+                  (unsigned long long)s.skipped, (unsigned long long)s.late_frames, s.longest_gap_ms, s.picture_rate,
+                  (unsigned long long)s.bytes, s.drawing.empty() ? "-" : s.drawing.c_str(), s.width, s.height);
+    return text;
+}
+
+void WriteRunStats(const RunStats& stats) {
+    const char* path = std::getenv("ZYK_STATS");
+    if (!path || !*path) return;
+    // The run's exit code is the program's; a record that could not be
+    // written is only worth a word on stderr.
+    std::string error;
+    if (!WriteWholeFile(path, FormatRunStats(stats), &error))
+        std::fprintf(stderr, "zyk: ZYK_STATS: %s\n", error.c_str());
+}
+
+void PictureTiming::Presented(bool late) {
+    const Clock::time_point now = Clock::now();
+    if (pictures_)
+        longest_gap_ms_ = std::max(longest_gap_ms_, std::chrono::duration<double, std::milli>(now - last_).count());
+    ++pictures_;
+    late_ += late;
+    if (pictures_ <= kSettledPicture) {
+        settled_ = now;
+        settled_pictures_ = pictures_;
+    }
+    last_ = now;
+}
+
+RunStats PictureTiming::Stats(const char* display, uint64_t frames, double seconds, const std::string& drawing,
+                              int width, int height) const {
+    RunStats stats;
+    stats.display = display;
+    stats.seconds = seconds;
+    stats.frames = frames;
+    stats.pictures = pictures_;
+    stats.late_frames = late_;
+    stats.longest_gap_ms = longest_gap_ms_;
+    const double span = std::chrono::duration<double>(last_ - settled_).count();
+    stats.picture_rate = span > 0 ? double(pictures_ - settled_pictures_) / span : 0.0;
+    stats.drawing = drawing;
+    stats.width = width;
+    stats.height = height;
+    return stats;
+}
+
+}  // namespace host

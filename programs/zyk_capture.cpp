@@ -1,0 +1,328 @@
+// zyk-capture: runs the intro headless on the emulated PC and writes what the
+// screen shows: one frame as a PNG, or the run as a video or animated GIF.
+#include <signal.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/capture/file_name.h"
+#include "platform/capture/frame_rate.h"
+#include "platform/capture/gif_writer.h"
+#include "platform/host/output_file.h"
+#include "platform/capture/png_writer.h"
+#include "platform/capture/progress_line.h"
+#include "platform/capture/recorded_run.h"
+#include "platform/capture/video_encoder.h"
+#include "platform/emulated/emulated_pc.h"
+#include "platform/emulated/screen_picture.h"
+#include "tools/lib/command_line.h"
+#include "zyk_version.h"
+
+namespace {
+
+constexpr char kName[] = "zyk-capture";
+constexpr long kVideoScale = 4;        // 1280x960
+constexpr long kGifScale = 2;          // 640x480
+constexpr double kMostSeconds = 3600;  // an hour
+constexpr double kEndScreenSeconds = 2;
+
+const char kUsage[] =
+    "usage: zyk-capture [options] OUTPUT.png\n"
+    "       zyk-capture [options] --video OUTPUT.mp4|.webm|.mkv [--seconds S | --frames N]\n"
+    "       zyk-capture [options] --gif OUTPUT.gif [--seconds S | --frames N]\n"
+    "Runs the ZYK intro on the emulated PC and writes the screen as an 8-bit\n"
+    "indexed PNG with the VGA palette, or the run as a video or animated GIF.\n"
+    "An OUTPUT of - is standard output (a PNG or GIF).\n"
+    "\n"
+    "  --clock HH:MM:SS.hh  time of day at start; fixes tint and message (default 12:00:00.00)\n"
+    "  --frame N            the picture right after frame N's retrace (default 1);\n"
+    "                       if the run ends first, the screen as the run left it\n"
+    "  --key N              a keystroke (Space) after frame N's retrace; 0 types it ahead\n"
+    "  --break N            Ctrl+Break after frame N's retrace\n"
+    "  --scale K            K x 320 pixels wide at 4:3, as a VGA monitor shows it (1..8);\n"
+    "                       default: a PNG at the screen's own size (320x200, text 640x200),\n"
+    "                       a video 4 (1280x960), a GIF 2 (640x480)\n"
+    "  --video FILE         the run as a video at the VGA's 125875/1796 (70.086) frames a\n"
+    "                       second, through ffmpeg: .mp4 H.264, .webm VP9, .mkv FFV1 (lossless)\n"
+    "  --gif FILE           the run as an animated GIF that loops, every second frame\n"
+    "  --seconds S          how much of the run a video or GIF shows (up to 3600)\n"
+    "  --frames N           the same in frames\n"
+    "  --help               this text\n"
+    "  --version            the version number\n"
+    "\n"
+    "A run that nothing else ends gets an Esc keystroke after the capture. A video\n"
+    "or GIF of a run that ends (--key, --break) goes on for two seconds showing the\n"
+    "screen it left; without --seconds or --frames it lasts until then.\n"
+    "Prints the frames run, the exit code, the tint and message the clock chose and\n"
+    "the top text line at the end.\n";
+
+bool ParseCount(const char* text, long max, long* value) {
+    char* end = nullptr;
+    errno = 0;
+    long parsed = std::strtol(text, &end, 10);
+    if (errno || end == text || *end || parsed < 0 || parsed > max) return false;
+    *value = parsed;
+    return true;
+}
+
+bool ParseSeconds(const char* text, double* seconds) {
+    char* end = nullptr;
+    errno = 0;
+    const double parsed = std::strtod(text, &end);
+    if (errno || end == text || *end || !std::isfinite(parsed) || parsed > kMostSeconds) return false;
+    if (host::FramesInSeconds(parsed) < 1) return false;
+    *seconds = parsed;
+    return true;
+}
+
+bool ParseClock(const char* text, ClockTime* time) {
+    unsigned h, m, s, c;
+    char tail;
+    if (std::sscanf(text, "%2u:%2u:%2u.%2u%c", &h, &m, &s, &c, &tail) != 4) return false;
+    if (std::strlen(text) != 11 || h > 23 || m > 59 || s > 59 || c > 99) return false;
+    *time = {uint8_t(h), uint8_t(m), uint8_t(s), uint8_t(c)};
+    return true;
+}
+
+struct Options {
+    host::RunScript script;
+    long frame = 0;  // a still's frame; 0 when not given
+    long scale = 0;  // 0 when not given
+    std::string still, video, gif;
+    host::VideoContainer container = host::VideoContainer::kMp4;  // what --video's name asks for
+    long frames = 0;                                              // a recording's length; 0 when not given
+};
+
+enum class Parsed { kRun, kHelp, kVersion, kUsageError };
+
+// Reads the command line into `options`; a usage error comes with its reason.
+Parsed ParseArguments(int argc, char** argv, Options* options, std::string* message) {
+    auto fail = [message](const std::string& why) {
+        *message = why;
+        return Parsed::kUsageError;
+    };
+    bool length_given = false;
+    for (int k = 1; k < argc; ++k) {
+        const std::string arg = argv[k];
+        const char* v = nullptr;
+        auto value = [&]() { return v = k + 1 < argc ? argv[++k] : nullptr; };
+        long number;
+        double seconds;
+        if (arg == "--help" || arg == "-h") {
+            return Parsed::kHelp;
+        } else if (arg == "--version") {
+            return Parsed::kVersion;
+        } else if (arg == "--clock") {
+            if (!value() || !ParseClock(v, &options->script.clock)) return fail("--clock takes HH:MM:SS.hh");
+        } else if (arg == "--frame") {
+            if (!value() || !ParseCount(v, 100000000, &options->frame) || options->frame < 1)
+                return fail("--frame takes a frame number from 1");
+        } else if (arg == "--key" || arg == "--break") {
+            if (!value() || !ParseCount(v, 100000000, &number)) return fail(arg + " takes a frame number from 0");
+            options->script.inputs.push_back({number, arg == "--break"});
+        } else if (arg == "--scale") {
+            if (!value() || !ParseCount(v, 8, &options->scale) || options->scale < 1)
+                return fail("--scale takes 1 to 8");
+        } else if (arg == "--video" || arg == "--gif") {
+            if (!value() || !*v) return fail(arg + " takes an output file");
+            if (!options->video.empty() || !options->gif.empty()) return fail("one --video or --gif at a time");
+            (arg == "--video" ? options->video : options->gif) = v;
+        } else if (arg == "--seconds" || arg == "--frames") {
+            if (length_given) return fail("one --seconds or --frames");
+            length_given = true;
+            if (arg == "--seconds") {
+                if (!value() || !ParseSeconds(v, &seconds)) return fail("--seconds takes 0.01 to 3600");
+                options->frames = long(host::FramesInSeconds(seconds));
+            } else if (!value() || !ParseCount(v, long(host::FramesInSeconds(kMostSeconds)), &options->frames) ||
+                       options->frames < 1) {
+                return fail("--frames takes 1 to " + std::to_string(host::FramesInSeconds(kMostSeconds)));
+            }
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return fail("unknown option " + arg);
+        } else if (options->still.empty()) {
+            options->still = arg;
+        } else {
+            return fail("only one output file");
+        }
+    }
+    const bool recording = !options->video.empty() || !options->gif.empty();
+    if (recording && !options->still.empty()) return fail("one output: a PNG, --video or --gif");
+    if (!recording && options->still.empty()) return fail("no output file");
+    if (!options->video.empty() && !host::VideoContainerFor(options->video, &options->container))
+        return fail("--video makes .mp4, .webm or .mkv files");
+    if (!options->gif.empty() && options->gif != "-" && !host::EndsWith(options->gif, ".gif"))
+        return fail("--gif makes .gif files");
+    if (!recording && length_given) return fail("--seconds and --frames are for --video and --gif");
+    if (recording && options->frame) return fail("--frame is for a PNG");
+    if (recording && !length_given && options->script.inputs.empty())
+        return fail("a video or GIF needs --seconds, --frames, --key or --break");
+    return Parsed::kRun;
+}
+
+// Where the report goes: stdout, unless the picture itself went there.
+FILE* ReportStream(const std::string& output) { return host::IsStandardOutput(output) ? stderr : stdout; }
+
+std::string Plural(uint64_t count, const char* noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+std::string ClockText(ClockTime t) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u.%02u", t.hour, t.minute, t.second, t.hundredths);
+    return text;
+}
+
+// The message's first words: enough to tell the four apart.
+std::string Opening(const std::string& message) {
+    if (message.size() <= 40) return message;
+    const size_t cut = message.rfind(' ', 40);
+    return message.substr(0, cut == std::string::npos ? 40 : cut) + " ...";
+}
+
+void Report(FILE* out, const Options& options, const host::RunSummary& summary) {
+    std::fprintf(out, "run ended after %s with exit code %u\n", Plural(summary.frames, "frame").c_str(),
+                 summary.exit_code);
+    std::fprintf(out, "clock %s: %s tint, message %d of 4 \"%s\"\n", ClockText(options.script.clock).c_str(),
+                 summary.tint.c_str(), summary.message, Opening(summary.message_text).c_str());
+    if (!summary.top_line.empty()) std::fprintf(out, "%s\n", summary.top_line.c_str());
+}
+
+int Failure(const std::string& error) {
+    std::fprintf(stderr, "%s: %s\n", kName, error.c_str());
+    return 1;
+}
+
+int CaptureStill(const Options& options) {
+    const long frame = options.frame ? options.frame : 1;
+    host::IndexedPicture picture;
+    bool captured = false;
+    const host::RunSummary summary = host::RecordRun(options.script, frame, 0, [&](int64_t at) {
+        if (at == frame) {
+            picture = host::CaptureScreen();
+            captured = true;
+        }
+        return true;
+    });
+    if (!captured) picture = host::CaptureScreen();
+    if (options.scale) picture = host::ScaleToFourThirds(picture, int(options.scale));
+    std::string error;
+    if (!host::WritePng(picture, options.still, &error)) return Failure(error);
+    FILE* out = ReportStream(options.still);
+    std::fprintf(out, "%s: %s, %dx%d\n", options.still.c_str(),
+                 captured ? ("frame " + std::to_string(frame)).c_str() : "the screen at the end", picture.width,
+                 picture.height);
+    Report(out, options, summary);
+    return 0;
+}
+
+// A recording's frame size: `scale` x 320 pixels wide at 4:3.
+struct FrameSize {
+    int width, height;
+};
+
+FrameSize RecordingSize(int scale) {
+    const int width = host::kScreenWidth * scale;
+    return {width, width * 3 / 4};
+}
+
+// The frames a recording shows, and what becomes of each.
+struct Recording {
+    int64_t last_frame, end_frames, total;
+};
+
+Recording PlanRecording(const Options& options) {
+    Recording plan;
+    plan.end_frames = host::FramesInSeconds(kEndScreenSeconds);
+    plan.last_frame = options.frames;
+    if (!plan.last_frame)
+        for (const host::ScriptedInput& input : options.script.inputs)
+            plan.last_frame = std::max<int64_t>(plan.last_frame, std::max<int64_t>(input.frame, 1));
+    plan.total = host::RecordedFrames(options.script, plan.last_frame, plan.end_frames);
+    return plan;
+}
+
+int CaptureVideo(const Options& options) {
+    const Recording plan = PlanRecording(options);
+    const int scale = int(options.scale ? options.scale : kVideoScale);
+    const FrameSize size = RecordingSize(scale);
+    std::string error;
+    host::OutputFile output;
+    if (!output.Open(options.video, &error)) return Failure(error);
+    host::VideoEncoder encoder;
+    if (!encoder.Start(&output, options.container, size.width, size.height, &error)) return Failure(error);
+    host::ProgressLine progress(plan.total);
+    int64_t written = 0;
+    const host::RunSummary summary = host::RecordRun(options.script, plan.last_frame, plan.end_frames, [&](int64_t at) {
+        if (!encoder.AddFrame(host::ScaleToFourThirds(host::CaptureScreen(), scale), &error)) return false;
+        written = at;
+        progress.Update(at);
+        return true;
+    });
+    progress.Finish();
+    if (!error.empty() || !encoder.Finish(&error) || !output.Commit(&error)) return Failure(error);
+    FILE* out = ReportStream(options.video);
+    std::fprintf(out, "%s: %s at %s a second (%.2f s), %dx%d\n", options.video.c_str(),
+                 Plural(uint64_t(written), "frame").c_str(), host::kFrameRateText, host::SecondsOfFrames(written),
+                 size.width, size.height);
+    Report(out, options, summary);
+    return 0;
+}
+
+int CaptureGif(const Options& options) {
+    const Recording plan = PlanRecording(options);
+    const int scale = int(options.scale ? options.scale : kGifScale);
+    const FrameSize size = RecordingSize(scale);
+    std::string error;
+    host::OutputFile output;
+    if (!output.Open(options.gif, &error)) return Failure(error);
+    host::GifWriter gif;
+    host::ProgressLine progress(plan.total);
+    int64_t written = 0;
+    const host::RunSummary summary = host::RecordRun(options.script, plan.last_frame, plan.end_frames, [&](int64_t at) {
+        written = at;
+        progress.Update(at);
+        if (at % 2 == 0) return true;  // every second frame: 35 a second, delays of 2 and 3 hundredths
+        const host::IndexedPicture picture = host::ScaleToFourThirds(host::CaptureScreen(), scale);
+        return at == 1 ? gif.Start(&output, picture, &error)
+                       : gif.AddFrame(picture, host::CentisecondsAtFrame(at - 1), &error);
+    });
+    progress.Finish();
+    if (!error.empty()) return Failure(error);
+    if (!gif.Finish(host::CentisecondsAtFrame(written), &error) || !output.Commit(&error)) return Failure(error);
+    FILE* out = ReportStream(options.gif);
+    std::fprintf(out, "%s: %s (%.2f s), every second frame of the run, %dx%d\n", options.gif.c_str(),
+                 Plural(uint64_t(gif.frames()), "frame").c_str(), host::SecondsOfFrames(written), size.width,
+                 size.height);
+    Report(out, options, summary);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A reader that goes away is a failed write (EPIPE), not a silent death.
+    signal(SIGPIPE, SIG_IGN);
+    Options options;
+    std::string message;
+    switch (ParseArguments(argc, argv, &options, &message)) {
+    case Parsed::kHelp: std::fputs(kUsage, stdout); return tools::PrintedToStdout(kName);
+    case Parsed::kVersion: std::fputs("zyk-capture " ZYK_VERSION "\n", stdout); return tools::PrintedToStdout(kName);
+    case Parsed::kUsageError: return tools::UsageError(kName, message, kUsage);
+    case Parsed::kRun: break;
+    }
+    int code;
+    if (!options.video.empty())
+        code = CaptureVideo(options);
+    else if (!options.gif.empty())
+        code = CaptureGif(options);
+    else
+        code = CaptureStill(options);
+    // Anything printed that did not arrive is a failure too.
+    const int printed = tools::PrintedToStdout(kName);
+    return printed != 0 ? printed : code;
+}

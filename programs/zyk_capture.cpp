@@ -21,6 +21,7 @@
 #include "platform/emulated/emulated_pc.h"
 #include "platform/emulated/screen_picture.h"
 #include "tools/lib/command_line.h"
+#include "tools/lib/strict_numbers.h"
 #include "zyk_version.h"
 
 namespace {
@@ -52,50 +53,34 @@ const char kUsage[] =
     "  --gif FILE           the run as an animated GIF that loops, every second frame\n"
     "  --seconds S          how much of the run a video or GIF shows (up to 3600)\n"
     "  --frames N           the same in frames\n"
+    "  --                   ends the options: an OUTPUT may then start with -\n"
     "  --help               this text\n"
     "  --version            the version number\n"
     "\n"
+    "Numbers are decimal digits only; each option may be given once.\n"
     "A run that nothing else ends gets an Esc keystroke after the capture. A video\n"
     "or GIF of a run that ends (--key, --break) goes on for two seconds showing the\n"
     "screen it left; without --seconds or --frames it lasts until then.\n"
     "Prints the frames run, the exit code, the tint and message the clock chose and\n"
     "the top text line at the end.\n";
 
-bool ParseCount(const char* text, long max, long* value) {
-    char* end = nullptr;
-    errno = 0;
-    long parsed = std::strtol(text, &end, 10);
-    if (errno || end == text || *end || parsed < 0 || parsed > max) return false;
-    *value = parsed;
-    return true;
-}
-
-bool ParseSeconds(const char* text, double* seconds) {
-    char* end = nullptr;
-    errno = 0;
-    const double parsed = std::strtod(text, &end);
-    if (errno || end == text || *end || !std::isfinite(parsed) || parsed > kMostSeconds) return false;
-    if (host::FramesInSeconds(parsed) < 1) return false;
-    *seconds = parsed;
-    return true;
-}
+constexpr int64_t kMostFrame = 100000000;
 
 bool ParseClock(const char* text, ClockTime* time) {
-    unsigned h, m, s, c;
-    char tail;
-    if (std::sscanf(text, "%2u:%2u:%2u.%2u%c", &h, &m, &s, &c, &tail) != 4) return false;
-    if (std::strlen(text) != 11 || h > 23 || m > 59 || s > 59 || c > 99) return false;
-    *time = {uint8_t(h), uint8_t(m), uint8_t(s), uint8_t(c)};
+    int32_t centiseconds;
+    if (!tools::ParseTimeOfDay(text, &centiseconds)) return false;
+    *time = {uint8_t(centiseconds / 360000), uint8_t(centiseconds / 6000 % 60), uint8_t(centiseconds / 100 % 60),
+             uint8_t(centiseconds % 100)};
     return true;
 }
 
 struct Options {
     host::RunScript script;
-    long frame = 0;  // a still's frame; 0 when not given
-    long scale = 0;  // 0 when not given
+    int64_t frame = 0;  // a still's frame; 0 when not given
+    int64_t scale = 0;  // 0 when not given
     std::string still, video, gif;
     host::VideoContainer container = host::VideoContainer::kMp4;  // what --video's name asks for
-    long frames = 0;                                              // a recording's length; 0 when not given
+    int64_t frames = 0;                                           // a recording's length; 0 when not given
 };
 
 enum class Parsed { kRun, kHelp, kVersion, kUsageError };
@@ -106,57 +91,70 @@ Parsed ParseArguments(int argc, char** argv, Options* options, std::string* mess
         *message = why;
         return Parsed::kUsageError;
     };
-    bool length_given = false;
+    tools::SeenOptions seen;
+    bool options_ended = false;
     for (int k = 1; k < argc; ++k) {
         const std::string arg = argv[k];
+        const bool option = !options_ended && arg.size() > 1 && arg[0] == '-';
+        if (option && arg == "--") {
+            options_ended = true;
+            continue;
+        }
+        if (!option) {
+            if (!options->still.empty()) return fail("only one output file");
+            options->still = arg;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") return Parsed::kHelp;
+        if (arg == "--version") return Parsed::kVersion;
         const char* v = nullptr;
         auto value = [&]() { return v = k + 1 < argc ? argv[++k] : nullptr; };
-        long number;
+        // --video and --gif are one output, --seconds and --frames one length.
+        const std::string kind = arg == "--gif" ? "--video" : arg == "--frames" ? "--seconds" : arg;
+        if (!seen.First(kind)) {
+            if (kind == "--video") return fail("one --video or --gif at a time");
+            if (kind == "--seconds") return fail("one --seconds or --frames");
+            return fail(arg + " given twice");
+        }
+        int64_t number;
         double seconds;
-        if (arg == "--help" || arg == "-h") {
-            return Parsed::kHelp;
-        } else if (arg == "--version") {
-            return Parsed::kVersion;
-        } else if (arg == "--clock") {
+        if (arg == "--clock") {
             if (!value() || !ParseClock(v, &options->script.clock)) return fail("--clock takes HH:MM:SS.hh");
         } else if (arg == "--frame") {
-            if (!value() || !ParseCount(v, 100000000, &options->frame) || options->frame < 1)
-                return fail("--frame takes a frame number from 1");
+            if (!value() || !tools::ParseWholeNumber(v, 1, kMostFrame, &options->frame))
+                return fail("--frame takes a frame number from 1 to " + std::to_string(kMostFrame));
         } else if (arg == "--key" || arg == "--break") {
-            if (!value() || !ParseCount(v, 100000000, &number)) return fail(arg + " takes a frame number from 0");
+            if (!value() || !tools::ParseWholeNumber(v, 0, kMostFrame, &number))
+                return fail(arg + " takes a frame number from 0 to " + std::to_string(kMostFrame));
             options->script.inputs.push_back({number, arg == "--break"});
         } else if (arg == "--scale") {
-            if (!value() || !ParseCount(v, 8, &options->scale) || options->scale < 1)
-                return fail("--scale takes 1 to 8");
+            if (!value() || !tools::ParseWholeNumber(v, 1, 8, &options->scale)) return fail("--scale takes 1 to 8");
         } else if (arg == "--video" || arg == "--gif") {
             if (!value() || !*v) return fail(arg + " takes an output file");
-            if (!options->video.empty() || !options->gif.empty()) return fail("one --video or --gif at a time");
             (arg == "--video" ? options->video : options->gif) = v;
-        } else if (arg == "--seconds" || arg == "--frames") {
-            if (length_given) return fail("one --seconds or --frames");
-            length_given = true;
-            if (arg == "--seconds") {
-                if (!value() || !ParseSeconds(v, &seconds)) return fail("--seconds takes 0.01 to 3600");
-                options->frames = long(host::FramesInSeconds(seconds));
-            } else if (!value() || !ParseCount(v, long(host::FramesInSeconds(kMostSeconds)), &options->frames) ||
-                       options->frames < 1) {
-                return fail("--frames takes 1 to " + std::to_string(host::FramesInSeconds(kMostSeconds)));
-            }
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return fail("unknown option " + arg);
-        } else if (options->still.empty()) {
-            options->still = arg;
+        } else if (arg == "--seconds") {
+            if (!value() || !tools::ParseSeconds(v, kMostSeconds, &seconds) || host::FramesInSeconds(seconds) < 1)
+                return fail("--seconds takes 0.01 to 3600");
+            options->frames = host::FramesInSeconds(seconds);
+        } else if (arg == "--frames") {
+            const int64_t most = host::FramesInSeconds(kMostSeconds);
+            if (!value() || !tools::ParseWholeNumber(v, 1, most, &options->frames))
+                return fail("--frames takes 1 to " + std::to_string(most));
         } else {
-            return fail("only one output file");
+            return fail("unknown option " + arg);
         }
     }
+    const bool length_given = options->frames != 0;
     const bool recording = !options->video.empty() || !options->gif.empty();
     if (recording && !options->still.empty()) return fail("one output: a PNG, --video or --gif");
     if (!recording && options->still.empty()) return fail("no output file");
     if (!options->video.empty() && !host::VideoContainerFor(options->video, &options->container))
         return fail("--video makes .mp4, .webm or .mkv files");
-    if (!options->gif.empty() && options->gif != "-" && !host::EndsWith(options->gif, ".gif"))
+    // A file's name says what it holds; a device or FIFO takes what it is given.
+    if (!options->gif.empty() && host::MakesRegularFile(options->gif) && !host::EndsWith(options->gif, ".gif"))
         return fail("--gif makes .gif files");
+    if (!options->still.empty() && host::MakesRegularFile(options->still) && !host::EndsWith(options->still, ".png"))
+        return fail("a picture is a .png file (--video and --gif make the others)");
     if (!recording && length_given) return fail("--seconds and --frames are for --video and --gif");
     if (recording && options->frame) return fail("--frame is for a PNG");
     if (recording && !length_given && options->script.inputs.empty())

@@ -38,32 +38,33 @@ TEST(CaptureTool, BadArgumentsAreUsageErrorsAndWriteNothing) {
         "--frame 0 " + out,  // frames count from 1
         "--frame abc " + out,
         "--frame",  // value missing
-        "--clock 25:00:00.00 " + out,
-        "--clock 12:00 " + out,
-        "--scale 9 " + out,
-        "--key -1 " + out,
+        "--clock 25:00:00.00 " + out, "--clock 12:00 " + out, "--scale 9 " + out, "--key -1 " + out,
         "--colour red " + out,
         out + " " + dir + "/y.png",               // two outputs
         "--seconds 1 " + out,                     // a length is for a recording
         "--video " + dir + "/v.avi --seconds 1",  // no such container
         "--video " + dir + "/v --seconds 1",
         "--video",  // value missing
-        "--gif",
-        "--video " + dir + "/v.mp4 --seconds",
+        "--gif", "--video " + dir + "/v.mp4 --seconds",
         "--gif " + dir + "/v.png --seconds 1",  // a GIF is a .gif
-        "--video " + dir + "/v.mp4 --gif " + dir + "/v.gif --seconds 1",
-        "--video " + dir + "/v.mp4 --seconds 1 " + out,
+        "--video " + dir + "/v.mp4 --gif " + dir + "/v.gif --seconds 1", "--video " + dir + "/v.mp4 --seconds 1 " + out,
         "--video " + dir + "/v.mp4 --seconds 0",  // out of range
-        "--video " + dir + "/v.mp4 --seconds 0.001",
-        "--video " + dir + "/v.mp4 --seconds 3601",
-        "--video " + dir + "/v.mp4 --seconds -2",
-        "--video " + dir + "/v.mp4 --seconds nan",
-        "--video " + dir + "/v.mp4 --seconds 1e9",
-        "--gif " + dir + "/v.gif --frames 0",
-        "--gif " + dir + "/v.gif --frames 300000",
-        "--gif " + dir + "/v.gif --seconds 1 --frames 9",
+        "--video " + dir + "/v.mp4 --seconds 0.001", "--video " + dir + "/v.mp4 --seconds 3601",
+        "--video " + dir + "/v.mp4 --seconds -2", "--video " + dir + "/v.mp4 --seconds nan",
+        "--video " + dir + "/v.mp4 --seconds 1e9", "--gif " + dir + "/v.gif --frames 0",
+        "--gif " + dir + "/v.gif --frames 300000", "--gif " + dir + "/v.gif --seconds 1 --frames 9",
         "--gif " + dir + "/v.gif",  // no length and nothing ends the run
         "--gif " + dir + "/v.gif --seconds 1 --frame 3",
+        // numbers and times are digits only, each option once
+        "--clock +1:+2:+3.+4 " + out, "--clock ' 1: 2: 3. 4' " + out, "--clock -0:00:00.00 " + out,
+        "--frame ' +5' " + out, "--frame 0x10 " + out, "--scale +2 " + out, "--key ' 3' " + out,
+        "--gif " + dir + "/v.gif --seconds 0x10", "--gif " + dir + "/v.gif --seconds 1e1",
+        "--gif " + dir + "/v.gif --frames +9", "--frame 3 --frame 4 " + out,
+        "--clock 12:00:00.00 --clock 13:00:00.00 " + out, "--scale 2 --scale 3 " + out, "--key 3 --key 5 " + out,
+        "--break 3 --break 5 " + out,
+        // a still is a PNG whatever the name asks for
+        "--frame 3 " + dir + "/x.gif", "--frame 3 " + dir + "/x.mp4", "--frame 3 " + dir + "/x",
+        "-- --frame 3 " + out,  // after --, --frame is an output name, and so two outputs
     };
     for (const std::string& args : kBad) {
         SCOPED_TRACE(args);
@@ -72,6 +73,35 @@ TEST(CaptureTool, BadArgumentsAreUsageErrorsAndWriteNothing) {
         EXPECT_NE(result.err.find("usage:"), std::string::npos);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(test::FilesIn(dir), std::vector<std::string>{});
+    }
+    rmdir(dir.c_str());
+}
+
+// Names that are not options or files: after --, a name starting with a
+// dash is an output; a device or FIFO takes a GIF or PNG whatever its name.
+TEST(CaptureTool, OutputsWhateverTheirNames) {
+    const std::string dir = TempDir();
+    struct Case {
+        const char* name;
+        std::string command;  // run in the folder
+        const char* read;     // the file that holds the output
+        const char* starts;   // what it starts with
+    };
+    const std::string tool = ZYK_CAPTURE_TOOL;
+    const Case kCases[] = {
+        {"-- then -x.png", tool + " --frame 2 -- -x.png", "-x.png", "\x89PNG"},
+        {"GIF to /dev/stdout", tool + " --gif /dev/stdout --frames 3 >out", "out", "GIF89a"},
+        {"GIF to a FIFO", "mkfifo myfifo && { cat myfifo >out & } && " + tool + " --gif myfifo --frames 3 && wait",
+         "out", "GIF89a"},
+        {"PNG to /dev/stdout", tool + " --frame 2 /dev/stdout >out", "out", "\x89PNG"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const Outcome result = test::RunShell("cd " + test::Quote(dir) + " && " + c.command);
+        EXPECT_EQ(result.code, 0) << result.err;
+        const std::string starts = c.starts;
+        EXPECT_EQ(test::ReadFile(dir + "/" + c.read).substr(0, starts.size()), starts);
+        for (const std::string& name : test::FilesIn(dir)) std::remove((dir + "/" + name).c_str());
     }
     rmdir(dir.c_str());
 }

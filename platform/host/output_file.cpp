@@ -333,6 +333,12 @@ void OutputFile::Abandon() {
     }
 }
 
+bool MakesRegularFile(const std::string& path) {
+    struct stat info;
+    if (path == "-" || NamedDescriptor(path) >= 0) return false;
+    return stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode);
+}
+
 bool IsStandardOutput(const std::string& path) { return path == "-" || NamedDescriptor(path) == STDOUT_FILENO; }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string* error) {

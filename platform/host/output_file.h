@@ -61,6 +61,11 @@ private:
 // /dev/fd/1), where a tool's report must not go.
 bool IsStandardOutput(const std::string& path);
 
+// True where Open makes or replaces a regular file: a new name or an
+// existing file; not "-", a descriptor of this process, a device, FIFO,
+// terminal or folder.
+bool MakesRegularFile(const std::string& path);
+
 // Writes `bytes` to `path` as OutputFile does, start to end: the target is
 // the old file or the whole new one.
 bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string* error);

@@ -7,7 +7,12 @@
 // install, build or measure is caught, not obeyed.
 #include <gtest/gtest.h>
 
+#include <errno.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include <cstdlib>
 #include <filesystem>
@@ -112,8 +117,11 @@ public:
     }
     bool made() const { return !dir_.empty(); }
 
-    // The program with these arguments and redirections, through sh.
-    test::Outcome Run(const Program& program, const std::string& arguments) const {
+    const fs::path& dir() const { return dir_; }
+
+    // The program with these arguments and redirections, through sh; after
+    // the stand-ins, PATH is `system_path` (the test's own PATH if empty).
+    test::Outcome Run(const Program& program, const std::string& arguments, const std::string& system_path = "") const {
         std::string command = program.run;
         const bool node = command.rfind("node ", 0) == 0;
         if (node) command = command.substr(5);
@@ -121,7 +129,8 @@ public:
         command = (node ? "node " : "") + Quote(command) + " " + arguments;
         test::RunOptions options;
         const char* path = std::getenv("PATH");
-        options.env = {"PATH=" + (dir_ / "stand-ins").string() + ":" + (path ? path : "/usr/bin:/bin"),
+        const std::string rest = !system_path.empty() ? system_path : path ? path : "/usr/bin:/bin";
+        options.env = {"PATH=" + (dir_ / "stand-ins").string() + ":" + rest,
                        "ZYK_CHROMIUM=" + (dir_ / "stand-ins" / "chromium").string(), "EMXX", "NODE_PATH",
                        "DISPLAY=:99"};
         return test::RunShell(command, options);
@@ -187,5 +196,79 @@ TEST_P(ToolsCommandLine, AnswersHelpVersionAndUsageErrorsWithoutStartingWork) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, ToolsCommandLine, testing::ValuesIn(kPrograms),
                          [](const testing::TestParamInfo<Program>& info) { return std::string(info.param.label); });
+
+// A Debian installed with a root password has no sudo: install-packages run
+// there by another user says to run it as root, and starts nothing.
+TEST(InstallPackages, WithoutSudoSaysToRunItAsRoot) {
+    const Program& program = kPrograms[1];
+    ASSERT_STREQ(program.label, "install_packages");
+    const Tree tree(program);
+    ASSERT_TRUE(tree.made());
+    fs::remove(tree.dir() / "stand-ins" / "sudo");
+    std::ofstream(tree.dir() / "stand-ins" / "id") << "#!/bin/sh\necho 1000\n";
+    fs::permissions(tree.dir() / "stand-ins" / "id", fs::perms::owner_all);
+    // Only the few programs the script needs, none of them sudo.
+    const fs::path system = tree.dir() / "system";
+    fs::create_directories(system);
+    for (const char* tool : {"bash", "env", "grep", "dirname", "sed"}) {
+        const std::string found = test::RunShell(std::string("command -v ") + tool).out;
+        ASSERT_FALSE(found.empty()) << tool;
+        fs::create_symlink(found.substr(0, found.find('\n')), system / tool);
+    }
+    const test::Outcome run = tree.Run(program, "", system.string());
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("run tools/install-packages as root"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("libsdl2-dev"), std::string::npos) << run.err;
+    EXPECT_EQ(tree.Started(false).find("apt-get"), std::string::npos);
+}
+
+// Everything a program wrote to its terminal until it closed it, or up to
+// the deadline.
+std::string ReadTerminal(int master, double timeout_s) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
+    std::string text;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd ready = {master, POLLIN, 0};
+        if (poll(&ready, 1, int(left.count())) <= 0) continue;
+        char buffer[4096];
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n > 0)
+            text.append(buffer, size_t(n));
+        else if (!(n < 0 && errno == EINTR))
+            break;  // EIO: the terminal's last holder has closed it
+    }
+    return text;
+}
+
+// On a terminal run-intro shows how far its build is, on one line that it
+// wipes before zyk starts.
+TEST(RunIntro, ShowsItsBuildOnATerminal) {
+    const Program& program = kPrograms[5];
+    ASSERT_STREQ(program.label, "run_intro");
+    const Tree tree(program);
+    ASSERT_TRUE(tree.made());
+    std::ofstream(tree.dir() / "stand-ins" / "cmake")
+        << "#!/bin/sh\n[ \"$1\" = --build ] || exit 0\necho '[ 40%] Building CXX object zyk.cpp.o'\n"
+           "echo '[100%] Built target zyk'\n";
+    const char* path = std::getenv("PATH");
+    test::Launch launch;
+    launch.argv = {(tree.dir() / "tools" / "run-intro").string(), "--version"};
+    launch.env = {"PATH=" + (tree.dir() / "stand-ins").string() + ":" + (path ? path : "/usr/bin:/bin")};
+    launch.pseudo_terminal = true;
+    test::ChildProcess run;
+    std::string error;
+    ASSERT_TRUE(run.Start(launch, &error)) << error;
+    const std::string shown = ReadTerminal(run.terminal(), 60);
+    ASSERT_TRUE(run.Wait(10));
+    EXPECT_EQ(run.ExitCode(), 0) << shown;
+    for (const char* part : {"building zyk, zyk-capture and ZYK.COM in build/", " 40%", "100%"})
+        EXPECT_NE(shown.find(part), std::string::npos) << part << " in: " << shown;
+    const std::string end = "\r\033[Kzyk " ZYK_VERSION "\r\n";
+    EXPECT_TRUE(shown.size() >= end.size() && shown.compare(shown.size() - end.size(), end.size(), end) == 0) << shown;
+}
 
 }  // namespace

@@ -71,6 +71,14 @@ void DrawGlyph(uint8_t character, uint8_t colour) {
     }
 }
 
+// The emulated time since power-on: the retraces so far, each one refresh
+// period long at the rate it came at.
+uint64_t CentisecondsSinceStart() {
+    const RefreshRate rate = machine.refresh;
+    return machine.clock_base_centiseconds +
+           (machine.retraces - machine.clock_base_retraces) * 100 * rate.denominator / rate.numerator;
+}
+
 }  // namespace
 
 Machine& Pc() { return machine; }
@@ -87,6 +95,13 @@ void PowerOn(ClockTime time_of_day) {
     for (FarAddress& vector : machine.vectors) vector = kBiosIret;
     machine.clock_start = ((uint32_t(time_of_day.hour) * 60 + time_of_day.minute) * 60 + time_of_day.second) * 100 +
                           time_of_day.hundredths;
+}
+
+void SetRefresh(RefreshRate rate) {
+    if (rate.numerator == 0 || rate.denominator == 0 || rate == machine.refresh) return;
+    machine.clock_base_centiseconds = CentisecondsSinceStart();
+    machine.clock_base_retraces = machine.retraces;
+    machine.refresh = rate;
 }
 
 uint8_t RunProgram() {
@@ -255,8 +270,7 @@ void WriteConsoleLine(const uint8_t* text) {
 
 ClockTime ReadClock() {
     constexpr uint32_t kDay = 24u * 60 * 60 * 100;
-    uint32_t elapsed = uint32_t(double(machine.retraces) * 100.0 / host::kRetraceHz);
-    uint32_t now = (machine.clock_start + elapsed) % kDay;
+    const uint32_t now = uint32_t((machine.clock_start + host::CentisecondsSinceStart()) % kDay);
     return ClockTime{uint8_t(now / 360000), uint8_t(now / 6000 % 60), uint8_t(now / 100 % 60), uint8_t(now % 100)};
 }
 

@@ -10,12 +10,10 @@
 #include <functional>
 #include <string>
 
+#include "platform/emulated/refresh_rate.h"
 #include "platform/pc.h"
 
 namespace host {
-
-// The VGA's refresh rate in mode 13h (and 80x25 text): 25.175 MHz / (800 x 449).
-constexpr double kRetraceHz = 70.086;
 
 constexpr int kPlaneBytes = 65536;  // the A000h window; mode 13h shows the first 64,000
 constexpr int kScreenWidth = 320;
@@ -52,9 +50,15 @@ struct Machine {
     uint8_t dac_write_index = 0, dac_read_index = 0;
     uint8_t dac_write_step = 0, dac_read_step = 0;
     uint64_t retraces = 0;  // vertical retraces since power-on
+    // The VGA's vertical refresh: what paces the retraces. Change it through
+    // SetRefresh, which keeps the clock's time.
+    RefreshRate refresh = kVgaRefresh;
     Keystroke queue[kKeyQueueSize] = {};
     int queue_head = 0, queue_count = 0;
     uint32_t clock_start = 0;  // centiseconds since midnight at power-on
+    // The clock's time at the last change of refresh: centiseconds after
+    // clock_start, and the retrace it came at.
+    uint64_t clock_base_centiseconds = 0, clock_base_retraces = 0;
     FarAddress vectors[256] = {};
     bool ended = false;
     uint8_t exit_code = 0;
@@ -77,6 +81,11 @@ Machine& Pc();
 // A fresh machine: text mode 3, blank screen, empty keyboard queue, vectors at
 // the BIOS, the clock at the given time of day.
 void PowerOn(ClockTime time_of_day = {0, 0, 0, 0});
+
+// The VGA's vertical refresh from the next retrace on (PowerOn gives
+// kVgaRefresh). The frames stay the same; only their times change, and the
+// clock goes on from the time it has.
+void SetRefresh(RefreshRate rate);
 
 // Runs the program from a zeroed program state until it ends; returns its
 // exit code.

@@ -113,7 +113,7 @@ void ShowEnd(uint8_t code) {
     page::Ended(code);
     const bool text = IsTextMode(Pc().mode);
     const auto ended = std::chrono::steady_clock::now();
-    const double blink_seconds = double(kCursorBlinkRetraces) / kRetraceHz;
+    const double blink_seconds = double(kCursorBlinkRetraces) / Pc().refresh.Hz();
     auto since_end = [&] { return Seconds(std::chrono::steady_clock::now() - ended).count(); };
     uint64_t shown = ~uint64_t(0);
     while (!restart_requested) {

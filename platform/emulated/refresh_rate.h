@@ -1,0 +1,48 @@
+// The emulated VGA's vertical refresh as an exact fraction: `numerator`
+// retraces every `denominator` seconds. A real VGA in mode 13h (and 80x25
+// text) refreshes at 25.175 MHz / (800 x 449) = 125875/1796 Hz; the
+// emulated one may be told to follow another screen. The intro's frames do
+// not depend on it: it sets only when each retrace is due.
+#ifndef ZYK_PLATFORM_EMULATED_REFRESH_RATE_H
+#define ZYK_PLATFORM_EMULATED_REFRESH_RATE_H
+
+#include <stdint.h>
+
+#include <chrono>
+#include <string>
+
+namespace host {
+
+struct RefreshRate {
+    uint32_t numerator = 125875;
+    uint32_t denominator = 1796;
+
+    constexpr double Hz() const { return double(numerator) / double(denominator); }
+};
+
+constexpr RefreshRate kVgaRefresh = {125875, 1796};
+
+constexpr bool operator==(RefreshRate a, RefreshRate b) {
+    return uint64_t(a.numerator) * b.denominator == uint64_t(b.numerator) * a.denominator;
+}
+constexpr bool operator!=(RefreshRate a, RefreshRate b) { return !(a == b); }
+
+// How long `n` retraces last at `rate`, to the nanosecond below; exact from
+// the start, so a schedule built on it never drifts.
+inline std::chrono::nanoseconds TimeOfRetraces(uint64_t n, RefreshRate rate) {
+    const unsigned __int128 ns = (unsigned __int128)n * rate.denominator * 1000000000u / rate.numerator;
+    return std::chrono::nanoseconds(int64_t(ns));
+}
+
+// "125875/1796", "60/1": lowest terms, as ffmpeg takes a frame rate.
+std::string RateFraction(RefreshRate rate);
+// "70.086", "60", "59.94": at most three decimals, no trailing zeros.
+std::string RateHz(RefreshRate rate);
+
+// A rate written as a decimal number of hertz ("60", "59.94", "72.5"), with
+// at most six decimals; false for anything else, zero included.
+bool ParseRateHz(const char* text, RefreshRate* rate);
+
+}  // namespace host
+
+#endif

@@ -1,0 +1,270 @@
+// The emulated VGA's refresh as a setting: its rates, the choice a live run
+// makes of one, and the pacer's schedule on a clock of the test's own.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/emulated/emulated_pc.h"
+#include "platform/host/refresh_choice.h"
+#include "platform/host/retrace_pacer.h"
+#include "tests/support/test_runs.h"
+
+namespace {
+
+using host::RefreshRate;
+using std::chrono::nanoseconds;
+
+TEST(RefreshRate, ReadsDecimalHertzExactly) {
+    struct Case {
+        const char* text;
+        bool good;
+        uint32_t numerator, denominator;
+    };
+    const Case kCases[] = {
+        {"60", true, 60, 1},    {"59.94", true, 2997, 50},    {"70.086", true, 35043, 500}, {"250.000", true, 250, 1},
+        {"0.5", true, 1, 2},    {"0", false, 0, 0},           {"0.000", false, 0, 0},       {"", false, 0, 0},
+        {"60.", false, 0, 0},   {".5", false, 0, 0},          {"6e1", false, 0, 0},         {"-60", false, 0, 0},
+        {"+60", false, 0, 0},   {"60 ", false, 0, 0},         {" 60", false, 0, 0},         {"60Hz", false, 0, 0},
+        {"1.2.3", false, 0, 0}, {"99999999999", false, 0, 0}, {"60.1234567", false, 0, 0},  {"vga", false, 0, 0},
+    };
+    for (const Case& c : kCases) {
+        RefreshRate rate = {7, 7};
+        EXPECT_EQ(host::ParseRateHz(c.text, &rate), c.good) << c.text;
+        if (!c.good) continue;
+        EXPECT_EQ(rate.numerator, c.numerator) << c.text;
+        EXPECT_EQ(rate.denominator, c.denominator) << c.text;
+    }
+}
+
+TEST(RefreshRate, WritesFractionsInLowestTermsAndHertzShort) {
+    EXPECT_EQ(host::RateFraction(host::kVgaRefresh), "125875/1796");
+    EXPECT_EQ(host::RateFraction({120, 2}), "60/1");
+    EXPECT_EQ(host::RateHz(host::kVgaRefresh), "70.086");
+    EXPECT_EQ(host::RateHz({60, 1}), "60");
+    EXPECT_EQ(host::RateHz({2997, 50}), "59.94");
+    EXPECT_TRUE((RefreshRate{120, 2} == RefreshRate{60, 1}));
+    EXPECT_TRUE((RefreshRate{60, 1} != host::kVgaRefresh));
+}
+
+TEST(RefreshRate, RetraceTimesAreExactFromTheStart) {
+    // 125875 retraces of the VGA take 1796 s to the nanosecond, however long the run.
+    EXPECT_EQ(host::TimeOfRetraces(125875, host::kVgaRefresh), std::chrono::seconds(1796));
+    EXPECT_EQ(host::TimeOfRetraces(125875ull * 1000, host::kVgaRefresh), std::chrono::seconds(1796000));
+    EXPECT_EQ(host::TimeOfRetraces(1, host::kVgaRefresh), nanoseconds(14268123));
+    EXPECT_EQ(host::TimeOfRetraces(60 * 3600, {60, 1}), std::chrono::hours(1));
+}
+
+TEST(RefreshChoice, TakesVgaDisplayOrHertzFrom50To250) {
+    struct Case {
+        const char* text;
+        bool good;
+        host::RefreshChoice::Kind kind;
+        double hz;
+    };
+    using K = host::RefreshChoice::Kind;
+    const Case kCases[] = {
+        {"vga", true, K::kVga, 70.086},      {"display", true, K::kDisplay, 0}, {"60", true, K::kFixed, 60},
+        {"50", true, K::kFixed, 50},         {"250", true, K::kFixed, 250},     {"59.94", true, K::kFixed, 59.94},
+        {"70.086", true, K::kFixed, 70.086}, {"49.99", false, K::kDefault, 0},  {"250.01", false, K::kDefault, 0},
+        {"0", false, K::kDefault, 0},        {"1000", false, K::kDefault, 0},   {"VGA", false, K::kDefault, 0},
+        {"Display", false, K::kDefault, 0},  {"screen", false, K::kDefault, 0}, {"", false, K::kDefault, 0},
+        {"60hz", false, K::kDefault, 0},     {"-60", false, K::kDefault, 0},    {"nan", false, K::kDefault, 0},
+        {"inf", false, K::kDefault, 0},
+    };
+    for (const Case& c : kCases) {
+        host::RefreshChoice choice;
+        EXPECT_EQ(host::ParseRefreshChoice(c.text, &choice), c.good) << c.text;
+        if (!c.good) continue;
+        EXPECT_EQ(choice.kind, c.kind) << c.text;
+        if (c.kind == K::kFixed) EXPECT_NEAR(choice.rate.Hz(), c.hz, 1e-9) << c.text;
+    }
+}
+
+TEST(RefreshChoice, ShowsEachFrameForTheRefreshesThatComeNearestTheVga) {
+    struct Case {
+        RefreshRate display;
+        int k;
+    };
+    const Case kCases[] = {
+        {{60, 1}, 1}, {{75, 1}, 1},  {{120, 1}, 2},   {{144, 1}, 2},       {{240, 1}, 3}, {{70, 1}, 1},
+        {{72, 1}, 1}, {{140, 1}, 2}, {{100, 1}, 2},   {{90, 1}, 1},        {{165, 1}, 2}, {{360, 1}, 5},
+        {{50, 1}, 1}, {{30, 1}, 1},  {{2997, 50}, 1}, {{119880, 1001}, 2},
+    };
+    for (const Case& c : kCases) EXPECT_EQ(host::RefreshesPerFrame(c.display), c.k) << c.display.Hz();
+}
+
+TEST(RefreshChoice, DefaultsToTheDisplayOnlyWithin3PercentOfTheVga) {
+    using K = host::RefreshChoice::Kind;
+    struct Case {
+        K kind;
+        RefreshRate display;  // {0, 1}: not known
+        RefreshRate pace;
+        int k;
+        bool unknown;
+    };
+    const RefreshRate vga = host::kVgaRefresh, none = {0, 1};
+    const Case kCases[] = {
+        // The default follows 70, 72, 140 and 144 Hz displays, and no others.
+        {K::kDefault, {70, 1}, {70, 1}, 1, false},
+        {K::kDefault, {72, 1}, {72, 1}, 1, false},
+        {K::kDefault, {140, 1}, {70, 1}, 2, false},
+        {K::kDefault, {144, 1}, {72, 1}, 2, false},
+        {K::kDefault, {68, 1}, {68, 1}, 1, false},
+        {K::kDefault, {60, 1}, vga, 0, false},
+        {K::kDefault, {75, 1}, vga, 0, false},
+        {K::kDefault, {120, 1}, vga, 0, false},
+        {K::kDefault, {240, 1}, vga, 0, false},
+        {K::kDefault, none, vga, 0, false},
+        // Asked for, the display's pace is taken however far from the VGA's.
+        {K::kDisplay, {60, 1}, {60, 1}, 1, false},
+        {K::kDisplay, {75, 1}, {75, 1}, 1, false},
+        {K::kDisplay, {120, 1}, {60, 1}, 2, false},
+        {K::kDisplay, {144, 1}, {72, 1}, 2, false},
+        {K::kDisplay, {240, 1}, {80, 1}, 3, false},
+        // A display that reports 0 Hz or an absurd rate does not know its own.
+        {K::kDisplay, none, vga, 0, true},
+        {K::kDisplay, {0, 0}, vga, 0, true},
+        {K::kDisplay, {5, 1}, vga, 0, true},
+        {K::kDisplay, {100000, 1}, vga, 0, true},
+        {K::kDefault, {100000, 1}, vga, 0, false},
+        // The others ignore the display.
+        {K::kVga, {60, 1}, vga, 0, false},
+        {K::kVga, none, vga, 0, false},
+        {K::kFixed, {144, 1}, {60, 1}, 0, false},
+        {K::kFixed, none, {60, 1}, 0, false},
+    };
+    for (const Case& c : kCases) {
+        const host::Pace pace = host::ChoosePace({c.kind, {60, 1}}, c.display);
+        const std::string where = std::to_string(int(c.kind)) + " on " + std::to_string(c.display.numerator) + "/" +
+                                  std::to_string(c.display.denominator);
+        EXPECT_TRUE(pace.rate == c.pace) << where << ": " << host::RateFraction(pace.rate);
+        EXPECT_EQ(pace.refreshes_per_frame, c.k) << where;
+        EXPECT_EQ(pace.display_unknown, c.unknown) << where;
+    }
+}
+
+// Time stands still until the pacer sleeps, or the test moves it.
+class FakeClock : public host::PacerClock {
+public:
+    TimePoint Now() override { return now_; }
+    void SleepUntil(TimePoint when) override {
+        sleeps_.push_back(when);
+        if (when > now_) now_ = when;
+    }
+    void Advance(nanoseconds by) { now_ += by; }
+    const std::vector<TimePoint>& sleeps() const { return sleeps_; }
+    TimePoint start() const { return TimePoint(); }
+
+private:
+    TimePoint now_ = TimePoint();
+    std::vector<TimePoint> sleeps_;
+};
+
+class Pacer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host::PowerOn();
+        pacer_.Start();
+    }
+    FakeClock clock_;
+    host::RetracePacer pacer_{clock_};
+};
+
+TEST_F(Pacer, SleepsToEachRetraceOfTheRefreshWithoutDrift) {
+    host::SetRefresh({60, 1});
+    pacer_.Start();
+    for (uint64_t n = 1; n <= 600; ++n) EXPECT_EQ(pacer_.WaitFor(n), 0) << n;
+    ASSERT_EQ(clock_.sleeps().size(), 600u);
+    for (uint64_t n = 1; n <= 600; ++n)
+        ASSERT_EQ(clock_.sleeps()[n - 1], clock_.start() + host::TimeOfRetraces(n, {60, 1})) << n;
+    EXPECT_EQ(clock_.Now() - clock_.start(), std::chrono::seconds(10)) << "60 frames a second, exactly";
+}
+
+TEST_F(Pacer, KeepsTheVgaRateWhenNotToldOtherwise) {
+    for (uint64_t n = 1; n <= 125875; ++n) pacer_.WaitFor(n);
+    EXPECT_EQ(clock_.Now() - clock_.start(), std::chrono::seconds(1796));
+}
+
+TEST_F(Pacer, ANewRefreshTakesEffectFromTheNextRetrace) {
+    for (uint64_t n = 1; n <= 10; ++n) pacer_.WaitFor(n);
+    const auto tenth = clock_.Now();
+    EXPECT_EQ(tenth - clock_.start(), host::TimeOfRetraces(10, host::kVgaRefresh));
+    host::SetRefresh({60, 1});
+    pacer_.WaitFor(11);
+    EXPECT_EQ(clock_.Now() - tenth, host::TimeOfRetraces(1, {60, 1}));
+    for (uint64_t n = 12; n <= 70; ++n) pacer_.WaitFor(n);
+    EXPECT_EQ(clock_.Now() - tenth, std::chrono::seconds(1));
+    host::SetRefresh({144, 1});
+    EXPECT_EQ(pacer_.DueTime(71) - clock_.Now(), host::TimeOfRetraces(1, {144, 1}));
+}
+
+TEST_F(Pacer, LateRetracesSayHowLateAndAStallRestartsTheSchedule) {
+    host::SetRefresh({50, 1});
+    pacer_.Start();
+    pacer_.WaitFor(1);
+    clock_.Advance(std::chrono::milliseconds(50));  // retrace 2 came 30 ms (1.5 frames) late
+    EXPECT_DOUBLE_EQ(pacer_.WaitFor(2), 1.5);
+    EXPECT_EQ(pacer_.DueTime(3) - clock_.start(), std::chrono::milliseconds(60)) << "a short delay is made up";
+    clock_.Advance(std::chrono::seconds(1));
+    EXPECT_GT(pacer_.Arrived(3), 8);
+    const auto restarted = clock_.Now();
+    pacer_.WaitFor(4);
+    EXPECT_EQ(clock_.Now() - restarted, std::chrono::milliseconds(20)) << "no racing to catch up after a stall";
+}
+
+TEST_F(Pacer, FollowsADisplayRefreshNearTheDueTimeOnly) {
+    host::SetRefresh({60, 1});
+    pacer_.Start();
+    const auto due1 = pacer_.DueTime(1);
+    const auto period = host::TimeOfRetraces(1, {60, 1});
+    EXPECT_EQ(pacer_.LatestFor(1), due1 + period / 2);
+    // A display that shows pictures at once, without waiting for its
+    // refresh, cannot hurry the run: the clock keeps the time.
+    EXPECT_FALSE(pacer_.FollowDisplay(1, due1 - period / 2));
+    EXPECT_EQ(pacer_.DueTime(1), due1);
+    // A display a little slow or fast moves the schedule with it.
+    const auto shown = due1 + std::chrono::milliseconds(3);
+    EXPECT_TRUE(pacer_.FollowDisplay(1, shown));
+    EXPECT_EQ(pacer_.DueTime(2), shown + period);
+    const auto due2 = pacer_.DueTime(2);
+    EXPECT_TRUE(pacer_.FollowDisplay(2, due2 - period / 5));
+    EXPECT_FALSE(pacer_.FollowDisplay(3, pacer_.DueTime(3) + period));
+}
+
+TEST(Clock, KeepsItsTimeAcrossAChangeOfRefresh) {
+    host::PowerOn({12, 0, 0, 0});
+    for (int k = 0; k < 701; ++k) WaitForRetrace();  // 10.002 s at 70.086 Hz
+    host::SetRefresh({60, 1});
+    for (int k = 0; k < 120; ++k) WaitForRetrace();  // 2 s at 60 Hz
+    const ClockTime now = ReadClock();
+    EXPECT_EQ(now.second, 12);
+    EXPECT_EQ(now.hundredths, 0);
+}
+
+TEST(Refresh, FrameNIsTheSamePictureAtAnyRefresh) {
+    // Changes of refresh before the run and during it, at one clock time.
+    auto screens = [](std::function<void(uint64_t)> change) {
+        std::vector<std::vector<uint8_t>> planes;
+        test::Run(
+            {21, 13, 9, 51},
+            [&](uint64_t frame) {
+                change(frame);
+                planes.emplace_back(host::Pc().plane, host::Pc().plane + 64000);
+                if (frame == 300) host::PushKeystroke(0x1B, 0x01);
+            },
+            [&] { change(0); });
+        return planes;
+    };
+    const auto vga = screens([](uint64_t) {});
+    const auto sixty = screens([](uint64_t) { host::SetRefresh({60, 1}); });
+    const auto moving = screens([](uint64_t frame) {
+        host::SetRefresh(frame % 100 < 50 ? RefreshRate{144, 1} : RefreshRate{50, 1});
+    });
+    ASSERT_EQ(vga.size(), 300u);
+    EXPECT_TRUE(vga == sixty);
+    EXPECT_TRUE(vga == moving);
+}
+
+}  // namespace

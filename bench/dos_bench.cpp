@@ -4,8 +4,8 @@
 // DOSBox at "cycles=fixed N" runs N instructions per emulated millisecond
 // and keeps its timer and its retrace in emulated time, so the figures do
 // not depend on how busy this machine is.
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +13,7 @@
 #include "tests/dos/dosbox_run.h"
 #include "tests/dos/host_match.h"
 #include "tools/lib/command_line.h"
+#include "tools/lib/strict_numbers.h"
 
 namespace {
 
@@ -107,6 +108,7 @@ bool HoldsFullRate(const FrameRate& rate) { return rate.ok && rate.frames + 3 >=
 int main(int argc, char** argv) {
     std::vector<int> settings = {1500, 2000, 3000};
     bool lowest = true;
+    tools::SeenOptions seen;
     for (int k = 1; k < argc; ++k) {
         const std::string arg = argv[k];
         if (arg == "--help" || arg == "-h") {
@@ -115,17 +117,19 @@ int main(int argc, char** argv) {
         } else if (arg == "--version") {
             std::fputs("zyk-dos-bench " ZYK_VERSION "\n", stdout);
             return OutputWritten() ? 0 : 1;
+        } else if (!seen.First(arg)) {
+            return tools::UsageError("zyk-dos-bench", arg + " given twice", kUsage);
         } else if (arg == "--no-lowest") {
             lowest = false;
         } else if (arg == "--cycles" && k + 1 < argc) {
             settings.clear();
-            for (char* item = std::strtok(argv[++k], ","); item; item = std::strtok(nullptr, ",")) {
-                char* end;
-                const long value = std::strtol(item, &end, 10);
-                if (*end || value < 100 || value > 1000000) {
-                    std::fprintf(stderr, "zyk-dos-bench: bad cycles value '%s'\n%s", item, kUsage);
-                    return 2;
-                }
+            const std::string list = argv[++k];
+            for (size_t start = 0, comma; start <= list.size(); start = comma + 1) {
+                comma = std::min(list.find(',', start), list.size());
+                const std::string item = list.substr(start, comma - start);
+                int64_t value;
+                if (!tools::ParseWholeNumber(item.c_str(), 100, 1000000, &value))
+                    return tools::UsageError("zyk-dos-bench", "bad cycles value '" + item + "'", kUsage);
                 settings.push_back(int(value));
             }
         } else {

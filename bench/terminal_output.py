@@ -154,14 +154,44 @@ def version(here):
     return found.group(1)
 
 
+# Numbers are read as the C++ programs read them (tools/lib/strict_numbers.h):
+# decimal digits only, no sign, space, base or exponent, within the range.
+def whole_number(low, high):
+    def read(text):
+        if not re.fullmatch(r"[0-9]+", text, re.ASCII) or not low <= int(text) <= high:
+            raise argparse.ArgumentTypeError("takes a whole number from %d to %d" % (low, high))
+        return int(text)
+    return read
+
+
+def seconds_up_to(most):
+    def read(text):
+        if not re.fullmatch(r"[0-9]+(\.[0-9]+)?", text, re.ASCII) or not 0 < float(text) <= most:
+            raise argparse.ArgumentTypeError("takes seconds, more than 0 and up to %g" % most)
+        return float(text)
+    return read
+
+
+class Once(argparse.Action):
+    """Stores an option's value, and refuses the option a second time."""
+
+    def __call__(self, parser, namespace, values, option_string=None):
+        if getattr(namespace, "_seen_" + self.dest, False):
+            parser.error("%s given twice" % option_string)
+        setattr(namespace, "_seen_" + self.dest, True)
+        setattr(namespace, self.dest, values)
+
+
 def main():
     # --help and --version written here, not by argparse, which would not
     # say when the write failed.
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0], add_help=False)
     here = os.path.dirname(os.path.abspath(__file__))
-    parser.add_argument("--zyk", default=os.path.join(here, "..", "build", "zyk"), help="the zyk to run (default: build/zyk)")
-    parser.add_argument("--seconds", type=float, default=10, help="how long each run is measured (default: 10)")
-    parser.add_argument("--slow-rate", type=int, default=100_000,
+    parser.add_argument("--zyk", action=Once, default=os.path.join(here, "..", "build", "zyk"),
+                        help="the zyk to run (default: build/zyk)")
+    parser.add_argument("--seconds", action=Once, type=seconds_up_to(3600), default=10,
+                        help="how long each run is measured (default: 10)")
+    parser.add_argument("--slow-rate", action=Once, type=whole_number(1, 10**9), default=100_000,
                         help="bytes a second the slow reader takes (default: 100000)")
     parser.add_argument("-h", "--help", action="store_true", help="this text")
     parser.add_argument("--version", action="store_true", help="the version")

@@ -50,9 +50,11 @@ let seconds = 10;
 let page = path.join(__dirname, '..', 'build', 'zyk.html');
 const viewport = { width: 1280, height: 988 };
 let skipDrawing = false;
+const once = commandLine.optionsSeen(usageError);
 const args = process.argv.slice(2);
 for (let k = 0; k < args.length; ++k) {
   const arg = args[k];
+  if (arg.startsWith('--') && arg !== '--help' && arg !== '--version') once(arg);
   const value = () => {
     if (k + 1 >= args.length) usageError(`${arg} takes a value`);
     return args[++k];
@@ -62,12 +64,12 @@ for (let k = 0; k < args.length; ++k) {
   } else if (arg === '--version') {
     commandLine.version('web_pacing.cjs', path.join(__dirname, '..'));
   } else if (arg === '--seconds') {
-    seconds = Number(value());
-    if (!(seconds > 0 && seconds <= 3600)) usageError('--seconds takes a number of seconds up to 3600');
+    seconds = commandLine.seconds(value(), 3600);
+    if (!(seconds > 0)) usageError('--seconds takes a number of seconds up to 3600');
   } else if (arg === '--width' || arg === '--height') {
-    const size = value();
-    if (!/^[1-9][0-9]{0,4}$/.test(size)) usageError(`${arg} takes a number of pixels`);
-    viewport[arg.slice(2)] = Number(size);
+    const size = commandLine.wholeNumber(value(), 1, 99999);
+    if (size === null) usageError(`${arg} takes a number of pixels`);
+    viewport[arg.slice(2)] = size;
   } else if (arg === '--page') {
     page = path.resolve(value());
   } else if (arg === '--no-drawing') {

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "tests/support/capture_pictures.h"
 #include "tests/support/child_process.h"
 #include "zyk_version.h"
 
@@ -43,6 +45,25 @@ TEST(BuildTools, AnswerHelpVersionAndUsageErrors) {
         EXPECT_EQ(wrong.code, 2) << wrong.out;
         EXPECT_NE(wrong.err.find("usage: "), std::string::npos) << wrong.err;
     }
+}
+
+// The icon's size is digits only, in range; nothing is written otherwise.
+TEST(BuildTools, IconSizeIsReadStrictly) {
+    const std::string dir = test::TempDir("make-icon");
+    ASSERT_FALSE(dir.empty());
+    const std::string icon = dir + "/icon.png";
+    for (const char* size : {" 64", "+64", "0x40", "64.0", "6e1", "15", "2048", ""}) {
+        SCOPED_TRACE(std::string("\"") + size + "\"");
+        const test::Outcome wrong = test::Run({ZYK_MAKE_ICON, size, icon});
+        EXPECT_EQ(wrong.code, 2) << wrong.err;
+        EXPECT_NE(wrong.err.find("usage: "), std::string::npos) << wrong.err;
+        EXPECT_EQ(test::FilesIn(dir), std::vector<std::string>{});
+    }
+    const test::Outcome made = test::Run({ZYK_MAKE_ICON, "64", icon});
+    EXPECT_EQ(made.code, 0) << made.err;
+    EXPECT_EQ(test::ReadFile(icon).substr(1, 3), "PNG");
+    std::remove(icon.c_str());
+    rmdir(dir.c_str());
 }
 
 // Writing through a symlink keeps the link and fills its target, and leaves

@@ -194,6 +194,43 @@ TEST_P(ToolsCommandLine, AnswersHelpVersionAndUsageErrorsWithoutStartingWork) {
     }
 }
 
+// Numbers are digits only and in range, each option comes once: whatever
+// else is given is a usage error before any work starts.
+TEST(ToolsCommandLineNumbers, LooseNumbersAndRepeatedOptionsAreUsageErrors) {
+    struct Case {
+        const char* label;  // of the program in kPrograms
+        std::vector<const char*> arguments;
+    };
+    // clang-format off
+    const Case kCases[] = {
+        {"run_web", {"--port ' 80'", "--port +80", "--port 0x50", "--port 65536", "--port 80 --port 81"}},
+        {"web_pacing_cjs", {"--seconds 0x10", "--seconds ' 5'", "--seconds 1e1", "--seconds Infinity", "--seconds 0",
+                            "--width +100", "--height 0x100", "--seconds 5 --seconds 6", "--no-drawing --no-drawing"}},
+        {"terminal_output_py", {"--seconds 0x10", "--seconds ' 5'", "--seconds nan", "--seconds 1e1", "--slow-rate +5",
+                                "--slow-rate 5.0", "--seconds 1 --seconds 2"}},
+#ifdef ZYK_DOS_BENCH
+        {"zyk_dos_bench", {"--cycles ' 1500'", "--cycles +1500", "--cycles 0x5DC", "--cycles 1500,,2000",
+                           "--cycles 1500,", "--cycles 1500 --cycles 2000", "--no-lowest --no-lowest"}},
+#endif
+    };
+    // clang-format on
+    for (const Case& c : kCases) {
+        const Program* program = nullptr;
+        for (const Program& candidate : kPrograms)
+            if (std::string(candidate.label) == c.label) program = &candidate;
+        ASSERT_NE(program, nullptr) << c.label;
+        const Tree tree(*program);
+        ASSERT_TRUE(tree.made());
+        for (const char* arguments : c.arguments) {
+            SCOPED_TRACE(std::string(c.label) + " " + arguments);
+            const test::Outcome wrong = tree.Run(*program, arguments);
+            EXPECT_EQ(wrong.code, 2) << wrong.err;
+            EXPECT_NE(wrong.err.find("usage: "), std::string::npos) << wrong.err;
+            EXPECT_EQ(tree.Started(program->builds_first), "");
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, ToolsCommandLine, testing::ValuesIn(kPrograms),
                          [](const testing::TestParamInfo<Program>& info) { return std::string(info.param.label); });
 

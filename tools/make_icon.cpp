@@ -12,7 +12,6 @@
 #include <png.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "platform/emulated/emulated_pc.h"
 #include "platform/host/output_file.h"
 #include "tools/lib/command_line.h"
+#include "tools/lib/strict_numbers.h"
 
 namespace {
 
@@ -123,9 +123,8 @@ bool EncodePng(const std::vector<Rgba>& pixels, int size, std::string* bytes) {
 }
 
 bool ParseSize(const char* text, int* size) {
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (end == text || *end || value < 16 || value > 1024) return false;
+    int64_t value;
+    if (!tools::ParseWholeNumber(text, 16, 1024, &value)) return false;
     if (value % kCells != 0 && kCells % value != 0) return false;
     *size = int(value);
     return true;

@@ -163,7 +163,8 @@ test('a hidden page stops the intro, and it goes on from there when shown', asyn
 });
 
 test('a malformed ?clock= is ignored with a message on the console', async () => {
-  for (const clock of ['25:00:00.00', '12:00', '12:00:00.000', 'noon', '']) {
+  for (const clock of ['25:00:00.00', '12:00', '12:00:00.000', 'noon', '', '+1:+2:+3.+4', ' 1: 2: 3. 4', '-0:00:00.00',
+    '12:00:00.00' + 'x'.repeat(40), '١٢:٠٠:٠٠.٠٠']) {
     const { context, page, record } = await web.openPage(browser, { query: `?clock=${encodeURIComponent(clock)}` });
     try {
       await page.waitForFunction(() => window.zykTest.presented >= 5);

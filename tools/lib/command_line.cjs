@@ -55,4 +55,30 @@ function version(name, root) {
   answer(name, `${name} ${project[1]}\n`);
 }
 
-module.exports = { writeAll, answer, usageError, version };
+// Numbers are read as the C++ programs read them (tools/lib/strict_numbers.h):
+// decimal digits only, no sign, space, base or exponent, within the range;
+// null for anything else.
+function wholeNumber(text, low, high) {
+  if (typeof text !== 'string' || !/^[0-9]+$/.test(text)) return null;
+  const value = Number(text);
+  return value >= low && value <= high ? value : null;
+}
+
+// Seconds: digits with at most one point between digits, up to `most`.
+function seconds(text, most) {
+  if (typeof text !== 'string' || !/^[0-9]+(\.[0-9]+)?$/.test(text) || text.length > 16) return null;
+  const value = Number(text);
+  return value <= most ? value : null;
+}
+
+// once(option) the first time an option comes; the second is a usage error
+// rather than a value silently replaced.
+function optionsSeen(usageError) {
+  const seen = new Set();
+  return (option) => {
+    if (seen.has(option)) usageError(`${option} given twice`);
+    seen.add(option);
+  };
+}
+
+module.exports = { writeAll, answer, usageError, version, wholeNumber, seconds, optionsSeen };

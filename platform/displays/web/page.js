@@ -11,28 +11,11 @@ var ZykPage = (function () {
   var presented = -1;
   var running = true;
   var wakeRestart = null, wakeVisible = null;
-  var fixed = -1;
+  var clockParameter = null;  // ?clock=, read by the C++ side as zyk-capture reads --clock
 
   // The test hooks: a test's init script makes window.zykTest an object
   // before the page loads; without it the page keeps to itself.
   function hooks() { return typeof window.zykTest === 'object' && window.zykTest ? window.zykTest : null; }
-
-  // ?clock=HH:MM:SS.hh, in centiseconds since midnight.
-  function parseClock(text) {
-    var match = /^(\d\d):(\d\d):(\d\d)\.(\d\d)$/.exec(text);
-    if (!match) return -1;
-    var h = +match[1], m = +match[2], s = +match[3], c = +match[4];
-    if (h > 23 || m > 59 || s > 59) return -1;
-    return ((h * 60 + m) * 60 + s) * 100 + c;
-  }
-
-  function readClockParameter() {
-    var text = new URLSearchParams(location.search).get('clock');
-    if (text === null) return -1;
-    var value = parseClock(text);
-    if (value < 0) console.warn('zyk: ignoring clock=' + JSON.stringify(text) + ': it takes HH:MM:SS.hh');
-    return value;
-  }
 
   // The largest 4:3 rectangle in the area, in device pixels; the canvas
   // holds the picture blown up by whole pixels to at least that size, and
@@ -141,7 +124,7 @@ var ZykPage = (function () {
     context = canvas.getContext('2d', { alpha: false });
     source.width = 320;
     source.height = 200;
-    fixed = readClockParameter();
+    clockParameter = new URLSearchParams(location.search).get('clock');
 
     window.addEventListener('keydown', ZykKeys.onKeyDown, true);
     window.addEventListener('keyup', ZykKeys.onKeyUp, true);
@@ -204,7 +187,7 @@ var ZykPage = (function () {
         wake();
       }
     },
-    fixedClock: function () { return fixed; },
+    clockParameter: function () { return clockParameter; },
     untilVisible: function () {
       var test = hooks();
       if (test) test.waitingForVisible = true;

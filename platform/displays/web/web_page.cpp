@@ -4,13 +4,30 @@
 
 #include <emscripten.h>
 
+#include "tools/lib/strict_numbers.h"
+
 namespace {
 
 EM_JS(void, JsPresent, (const uint8_t* rgba, int width, int height, double retrace),
       { ZykPage.present(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height, retrace); });
 EM_JS(void, JsEnded, (int code), { ZykPage.ended(code); });
 EM_JS(void, JsRestart, (), { ZykPage.restart(); });
-EM_JS(int, JsFixedClock, (), { return ZykPage.fixedClock(); });
+// ?clock= into `buffer` as bytes, any character beyond ASCII as 0xFF; -1
+// when there is none. A text too long for the buffer is cut short and
+// marked so, as no time it could hold would fit.
+EM_JS(int, JsClockParameter, (char* buffer, int size), {
+    var text = ZykPage.clockParameter();
+    if (text == null) return -1;
+    if (text.length >= size) text = text.slice(0, size - 2) + '\u00ff';
+    for (var k = 0; k < text.length; ++k) {
+        var c = text.charCodeAt(k);
+        HEAPU8[buffer + k] = c > 0 && c < 128 ? c : 255;
+    }
+    HEAPU8[buffer + text.length] = 0;
+    return 0;
+});
+EM_JS(void, JsWarnClock, (),
+      { console.warn('zyk: ignoring clock=' + JSON.stringify(ZykPage.clockParameter()) + ': it takes HH:MM:SS.hh'); });
 EM_JS(int, JsHidden, (), { return document.hidden ? 1 : 0; });
 EM_JS(int, JsHoldsAfter, (double retrace), { return ZykPage.holdsAfter(retrace) ? 1 : 0; });
 EM_ASYNC_JS(void, JsUntilVisible, (), { await ZykPage.untilVisible(); });
@@ -27,7 +44,18 @@ void Present(const uint8_t* rgba, int width, int height, uint64_t retrace) {
 }
 void Ended(uint8_t code) { JsEnded(code); }
 void Restart() { JsRestart(); }
-int FixedClock() { return JsFixedClock(); }
+int FixedClock() {
+    // Read once: a restart keeps the run's clock and warns no more.
+    static int fixed = -2;
+    if (fixed != -2) return fixed;
+    char text[32];
+    int32_t centiseconds = -1;
+    if (JsClockParameter(text, sizeof text) == 0 && !tools::ParseTimeOfDay(text, &centiseconds)) {
+        JsWarnClock();
+        centiseconds = -1;
+    }
+    return fixed = centiseconds;
+}
 bool Hidden() { return JsHidden() != 0; }
 bool HoldsAfter(uint64_t retrace) { return JsHoldsAfter(double(retrace)) != 0; }
 void UntilVisible() { JsUntilVisible(); }

@@ -1,6 +1,7 @@
 // zyk: the ZYK intro on the emulated PC, in a window where there is a desktop
 // and in the terminal where there is not.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -13,15 +14,46 @@ namespace {
 
 const char kUsage[] =
     "usage: zyk [--terminal]\n"
+    "       zyk --root | --window-id ID   (as a screensaver)\n"
     "Shows the ZYK intro: in a window where a desktop is available, otherwise\n"
     "in the terminal. Any key ends it (exit code 0), Ctrl+C too, as on a PC.\n"
     "Ctrl+Break (Ctrl+Pause) in the window, or SIGINT or SIGTERM from\n"
     "outside, break it off (exit code 255). Ctrl+F5 in the window saves the\n"
     "screen in the current folder as zyk0001.png, zyk0002.png, ...\n"
     "\n"
-    "  --terminal  show it in the terminal even on a desktop\n"
-    "  --help      this text\n"
-    "  --version   the version number\n";
+    "As a screensaver it draws into the X root window (--root), into a window\n"
+    "another program made (--window-id, decimal or 0x hex), or into the window\n"
+    "that XSCREENSAVER_WINDOW names, which the screensaver daemon sets. There\n"
+    "it reads no key and no mouse, starts a new run every 5 minutes, and\n"
+    "SIGTERM or SIGINT end it at once and quietly (exit code 0).\n"
+    "\n"
+    "  --terminal      show it in the terminal even on a desktop\n"
+    "  --root          draw into the root window\n"
+    "  --window-id ID  draw into that X window\n"
+    "  --help          this text\n"
+    "  --version       the version number\n";
+
+int UsageError(const std::string& what) {
+    std::fprintf(stderr, "zyk: %s\n%s", what.c_str(), kUsage);
+    return 2;
+}
+
+// The screensaver's window: --window-id's, else the daemon's (which it also
+// names with --root), else the root window (0).
+int RunAsScreensaver(const char* window_id) {
+    unsigned long id = 0;
+    const char* daemons = std::getenv("XSCREENSAVER_WINDOW");
+    if (window_id) {
+        host::ParseWindowId(window_id, &id);
+    } else if (daemons && *daemons && !host::ParseWindowId(daemons, &id)) {
+        std::fprintf(stderr, "zyk: XSCREENSAVER_WINDOW is not a window id: '%s'\n", daemons);
+        return 1;
+    }
+    std::string reason;
+    if (host::RunAsScreensaver(id, &reason)) return 0;
+    std::fprintf(stderr, "zyk: %s\n", reason.c_str());
+    return 1;
+}
 
 // Prints `text` on standard output: the exit code, 1 with a message when it
 // did not all arrive.
@@ -37,17 +69,29 @@ int Print(const char* text) {
 int main(int argc, char** argv) {
     host::TakeBrokenPipesAsErrors();
     host::InstallBreakSignals();
-    bool terminal = false;
+    bool terminal = false, root = false;
+    const char* window_id = nullptr;
     for (int k = 1; k < argc; ++k) {
         if (!std::strcmp(argv[k], "--help") || !std::strcmp(argv[k], "-h")) return Print(kUsage);
         if (!std::strcmp(argv[k], "--version")) return Print("zyk " ZYK_VERSION "\n");
         if (!std::strcmp(argv[k], "--terminal")) {
             terminal = true;
-            continue;
+        } else if (!std::strcmp(argv[k], "--root")) {
+            root = true;
+        } else if (!std::strcmp(argv[k], "--window-id")) {
+            unsigned long id = 0;
+            if (k + 1 == argc) return UsageError("--window-id needs a window id");
+            window_id = argv[++k];
+            if (!host::ParseWindowId(window_id, &id))
+                return UsageError(std::string("not a window id: '") + window_id + "'");
+        } else {
+            return UsageError(std::string("unknown argument '") + argv[k] + "'");
         }
-        std::fprintf(stderr, "zyk: unknown argument '%s'\n%s", argv[k], kUsage);
-        return 2;
     }
+    if (int(terminal) + int(root) + int(window_id != nullptr) > 1)
+        return UsageError("--terminal, --root and --window-id go one at a time");
+    const char* daemons = std::getenv("XSCREENSAVER_WINDOW");
+    if (root || window_id || (!terminal && daemons && *daemons)) return RunAsScreensaver(window_id);
     uint8_t code = 0;
     std::string why_not_window, why_not_terminal;
     if (!terminal && host::RunInWindow(&code, &why_not_window)) return code;

@@ -1,4 +1,5 @@
-// zyk's command line: --terminal and --help are all it takes.
+// zyk's command line: --terminal, the screensaver's --root and --window-id,
+// --help and --version are all it takes.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -60,7 +61,10 @@ TEST(ZykCommand, HelpThatCannotBeWrittenIsExitOne) {
 }
 
 TEST(ZykCommand, AnyOtherArgumentIsAUsageError) {
-    for (const char* arguments : {"--bogus", "-x", "now", "--terminal --fast", "--help=1"}) {
+    for (const char* arguments :
+         {"--bogus", "-x", "now", "--terminal --fast", "--help=1", "--window-id", "--window-id 12z", "--window-id 0x",
+          "--window-id 0", "--window-id -5", "--window-id 0x100000000", "--window-id 077x", "--root --terminal",
+          "--root --window-id 5", "--window-id=5"}) {
         SCOPED_TRACE(arguments);
         const Outcome outcome = RunZyk(arguments);
         EXPECT_EQ(outcome.code, 2);

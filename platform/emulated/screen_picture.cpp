@@ -61,4 +61,13 @@ IndexedPicture ScaleToFourThirds(const IndexedPicture& picture, int scale) {
     return scaled;
 }
 
+void ToArgb(const IndexedPicture& picture, std::vector<uint32_t>* argb) {
+    uint32_t palette[256];
+    for (int i = 0; i < 256; ++i)
+        palette[i] = 0xFF000000u | uint32_t(picture.palette[i][0]) << 16 | uint32_t(picture.palette[i][1]) << 8 |
+                     picture.palette[i][2];
+    argb->resize(picture.pixels.size());
+    for (size_t k = 0; k < picture.pixels.size(); ++k) (*argb)[k] = palette[picture.pixels[k]];
+}
+
 }  // namespace host

@@ -24,6 +24,10 @@ IndexedPicture CaptureScreen();
 // monitor shows 320x200 (each pixel 1.2 times as tall as wide).
 IndexedPicture ScaleToFourThirds(const IndexedPicture& picture, int scale);
 
+// The picture through its palette, one 0xFFRRGGBB a pixel, as the windows
+// draw it.
+void ToArgb(const IndexedPicture& picture, std::vector<uint32_t>* argb);
+
 }  // namespace host
 
 #endif

@@ -103,12 +103,13 @@ void ZykProcess::Finish() {
     err_ = err_file_.Contents();
 }
 
-bool ZykProcess::Start(const Environment& changes, std::string* error) {
+bool ZykProcess::Start(const Environment& changes, std::string* error, const std::vector<std::string>& arguments) {
     if (out_file_.fd() < 0 || err_file_.fd() < 0) return *error = "no temporary files", false;
     // The pseudo-terminal is stdin and the controlling terminal, where the
     // exit line goes; stdout and stderr go to files of their own.
     test::Launch launch;
     launch.argv = {ZYK_BINARY};
+    launch.argv.insert(launch.argv.end(), arguments.begin(), arguments.end());
     launch.env = changes;
     launch.pseudo_terminal = true;
     launch.output = out_file_.fd();
@@ -248,6 +249,45 @@ bool WindowSize(const std::string& display, unsigned long window, int* width, in
     if (!ok) return *error = "no such window", false;
     *width = attributes.width;
     *height = attributes.height;
+    return true;
+}
+
+// ---- A window of another client -----------------------------------------
+
+ClientWindow::~ClientWindow() {
+    if (display_) XCloseDisplay(display_);
+}
+
+bool ClientWindow::Create(const std::string& display, int width, int height, std::string* error) {
+    display_ = XOpenDisplay(display.c_str());
+    if (!display_) return *error = "cannot open " + display, false;
+    const int screen = DefaultScreen(display_);
+    XSetWindowAttributes attributes = {};
+    attributes.background_pixel = 0x808080;  // in the 24-bit true-colour visual of Xvfb's screen
+    id_ = XCreateWindow(display_, RootWindow(display_, screen), 0, 0, unsigned(width), unsigned(height), 0,
+                        CopyFromParent, InputOutput, CopyFromParent, CWBackPixel, &attributes);
+    XStoreName(display_, id_, "client window");
+    XMapWindow(display_, id_);
+    XSync(display_, False);
+    return true;
+}
+
+void ClientWindow::Resize(int width, int height) {
+    XResizeWindow(display_, id_, unsigned(width), unsigned(height));
+    XSync(display_, False);
+}
+
+void ClientWindow::Destroy() {
+    XDestroyWindow(display_, id_);
+    XSync(display_, False);
+}
+
+bool ClientWindow::OthersInputMask(long* mask, std::string* error) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display_, id_, &attributes)) return *error = "no attributes of the window", false;
+    constexpr long kInput = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            ButtonMotionMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask | KeymapStateMask;
+    *mask = attributes.all_event_masks & ~attributes.your_event_mask & kInput;
     return true;
 }
 

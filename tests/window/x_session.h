@@ -14,6 +14,8 @@
 
 #include "tests/support/child_process.h"
 
+struct _XDisplay;  // Xlib's Display
+
 namespace xtest {
 
 // Generous, for a loaded two-core machine.
@@ -43,7 +45,7 @@ using test::Environment;
 class ZykProcess {
 public:
     ~ZykProcess();
-    bool Start(const Environment& env, std::string* error);
+    bool Start(const Environment& env, std::string* error, const std::vector<std::string>& arguments = {});
     pid_t pid() const { return child_.pid(); }
     bool Running() { return child_.Running(); }
     // Waits for zyk to end: its exit code, or -1 if it did not exit in time
@@ -90,6 +92,25 @@ unsigned long ScreenRoot(const std::string& display, std::string* error);
 
 // The window's size as the X server has it.
 bool WindowSize(const std::string& display, unsigned long window, int* width, int* height, std::string* error);
+
+// A window that the test's own X client makes and keeps, as a screensaver
+// daemon makes one for its hack: mid-grey, so that whatever is drawn over it
+// shows. Gone with the object.
+class ClientWindow {
+public:
+    ~ClientWindow();
+    bool Create(const std::string& display, int width, int height, std::string* error);
+    unsigned long id() const { return id_; }
+    void Resize(int width, int height);
+    void Destroy();
+    // The input events (keys, buttons, pointer, focus) that clients other
+    // than this one have asked for on it, as an X event mask.
+    bool OthersInputMask(long* mask, std::string* error);
+
+private:
+    ::_XDisplay* display_ = nullptr;
+    unsigned long id_ = 0;
+};
 
 // Answers _NET_WM_STATE full-screen requests as a window manager does,
 // there being none on Xvfb: a request to make a window full screen makes

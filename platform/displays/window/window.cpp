@@ -92,12 +92,7 @@ void Window::Close() {
 }
 
 void Window::Present(const IndexedPicture& picture) {
-    uint32_t palette[256];
-    for (int i = 0; i < 256; ++i)
-        palette[i] = 0xFF000000u | uint32_t(picture.palette[i][0]) << 16 | uint32_t(picture.palette[i][1]) << 8 |
-                     picture.palette[i][2];
-    argb_.resize(picture.pixels.size());
-    for (size_t k = 0; k < picture.pixels.size(); ++k) argb_[k] = palette[picture.pixels[k]];
+    ToArgb(picture, &argb_);
     if (picture.width != picture_w_ || picture.height != picture_h_) {
         DestroyTextures();
         needs_redraw_ = true;

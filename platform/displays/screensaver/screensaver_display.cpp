@@ -1,0 +1,373 @@
+// zyk as a screensaver hack: the intro drawn into an X window that another
+// program made (the screensaver daemon's) or into the root window, through
+// Xlib alone. SDL would select keys and buttons on a window it adopts, and
+// those belong to the daemon, which unlocks the screen on them; here only
+// the window's size, mapping and exposure are asked for. The run paces
+// itself as the window display's does and goes on until a signal ends the
+// process.
+#include "platform/displays/displays.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <signal.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/displays/window/window_scaling.h"
+#include "platform/emulated/emulated_pc.h"
+#include "platform/emulated/screen_picture.h"
+#include "platform/host/local_clock.h"
+#include "platform/host/retrace_pacer.h"
+
+namespace host {
+namespace {
+
+// After this long on the screen a run gives way to a new one, which draws
+// its own tint and message from the clock: a screen blanked for an hour
+// does not show one colour all that time.
+constexpr double kSecondsARun = 5 * 60;
+
+// The daemon ends a hack with SIGTERM (a person at a terminal with Ctrl+C):
+// nothing is left to give back, so the process ends there and then.
+void EndQuietly(int) { _exit(0); }
+
+void EndOnSignals() {
+    struct sigaction action = {};
+    action.sa_handler = EndQuietly;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+// X errors arrive out of line; the calls that may fail look here after a
+// round trip.
+int last_x_error = 0;
+int NoteXError(Display*, XErrorEvent* event) {
+    last_x_error = event->error_code;
+    return 0;
+}
+
+int LostTheDisplay(Display*) {
+    static const char kLost[] = "zyk: lost the connection to the X display\n";
+    const ssize_t written = write(2, kLost, sizeof kLost - 1);
+    (void)written;
+    _exit(1);
+}
+
+std::string Hex(unsigned long id) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%lx", id);
+    return text;
+}
+
+// The picture in the window: the 4:3 rectangle scaled sharp into an image
+// in the window's own pixel layout (shared memory where the server has it),
+// black bars around it.
+class SaverWindow {
+public:
+    ~SaverWindow() { Close(); }
+
+    bool Open(unsigned long id, std::string* reason) {
+        const char* name = std::getenv("DISPLAY");
+        display_ = XOpenDisplay(nullptr);
+        if (!display_)
+            return Fail(std::string("cannot open the X display ") + (name && *name ? name : "(DISPLAY is not set)"),
+                        reason);
+        XSetErrorHandler(NoteXError);
+        XSetIOErrorHandler(LostTheDisplay);
+        window_ = id ? Window(id) : DefaultRootWindow(display_);
+        XWindowAttributes attributes;
+        last_x_error = 0;
+        if (!XGetWindowAttributes(display_, window_, &attributes) || last_x_error)
+            return Fail("there is no window " + Hex(id) + " on the X display", reason);
+        XVisualInfo wanted = {};
+        wanted.visualid = XVisualIDFromVisual(attributes.visual);
+        int count = 0;
+        XVisualInfo* info = XGetVisualInfo(display_, VisualIDMask, &wanted, &count);
+        if (!info || count < 1 || info->c_class != TrueColor) {
+            if (info) XFree(info);
+            return Fail("window " + Hex(window_) + " has no true-colour visual to draw in", reason);
+        }
+        visual_ = *info;
+        XFree(info);
+        width_ = attributes.width;
+        height_ = attributes.height;
+        viewable_ = attributes.map_state == IsViewable;
+        gc_ = XCreateGC(display_, window_, 0, nullptr);
+        XSetForeground(display_, gc_, 0);  // black, in a true-colour visual
+        // Size, mapping, destruction and exposure; no key, button or pointer.
+        XSelectInput(display_, window_, StructureNotifyMask | ExposureMask);
+        shm_possible_ = XShmQueryExtension(display_);
+        XSync(display_, False);
+        return true;
+    }
+
+    // Handles what the server has sent. False once the window is gone.
+    bool Pump() {
+        while (XPending(display_)) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.xany.window != window_) continue;
+            switch (event.type) {
+            case ConfigureNotify:
+                if (event.xconfigure.width != width_ || event.xconfigure.height != height_) {
+                    width_ = event.xconfigure.width;
+                    height_ = event.xconfigure.height;
+                    whole_ = true;
+                }
+                break;
+            case Expose: whole_ = true; break;
+            case MapNotify:
+                viewable_ = true;
+                whole_ = true;
+                break;
+            case UnmapNotify: viewable_ = false; break;
+            case DestroyNotify: return false;
+            default: break;
+            }
+        }
+        return last_x_error != BadWindow && last_x_error != BadDrawable;
+    }
+
+    bool viewable() const { return viewable_; }
+
+    void Draw(const IndexedPicture& picture) {
+        ToArgb(picture, &argb_);
+        const Rectangle rect = FourThirdsRect(width_, height_);
+        if (rect.w <= 0 || rect.h <= 0) return;
+        if (!image_ || rect.w != image_->width || rect.h != image_->height) {
+            if (!MakeImage(rect.w, rect.h)) return;
+            whole_ = true;
+        }
+        if (picture.width != picture_w_ || picture.height != picture_h_ || whole_) {
+            picture_w_ = picture.width;
+            picture_h_ = picture.height;
+            scaler_.Prepare(picture_w_, picture_h_, rect.w, rect.h);
+            scaler_.Forget();
+        }
+        std::vector<SharpScaler::Rows> rows;
+        if (direct_) {
+            rows = scaler_.Scale(argb_.data(), reinterpret_cast<uint8_t*>(image_->data), image_->bytes_per_line);
+        } else {
+            scaled_.resize(size_t(rect.w) * size_t(rect.h));
+            rows = scaler_.Scale(argb_.data(), reinterpret_cast<uint8_t*>(scaled_.data()), rect.w * 4);
+            for (const SharpScaler::Rows& run : rows) Convert(run, rect.w);
+        }
+        if (whole_) {
+            FillBars(rect);
+            rows = {{0, rect.h}};
+            whole_ = false;
+        }
+        for (const SharpScaler::Rows& run : rows) Put(rect, run);
+        // The image is written again next frame: the server must be done with it.
+        XSync(display_, False);
+    }
+
+    void Close() {
+        DropImage();
+        if (gc_) XFreeGC(display_, gc_);
+        gc_ = nullptr;
+        if (display_) XCloseDisplay(display_);
+        display_ = nullptr;
+    }
+
+private:
+    bool Fail(const std::string& why, std::string* reason) {
+        *reason = why;
+        Close();
+        return false;
+    }
+
+    // 0xAARRGGBB straight from the scaler, when the window's pixels are just that.
+    bool ArgbLayout(const XImage* image) const {
+        const uint32_t one = 1;
+        const bool little = *reinterpret_cast<const uint8_t*>(&one) == 1;
+        return image->bits_per_pixel == 32 && visual_.red_mask == 0xFF0000 && visual_.green_mask == 0xFF00 &&
+               visual_.blue_mask == 0xFF && (image->byte_order == LSBFirst) == little;
+    }
+
+    bool MakeImage(int w, int h) {
+        DropImage();
+        if (shm_possible_) {
+            image_ = XShmCreateImage(display_, visual_.visual, unsigned(visual_.depth), ZPixmap, nullptr, &shm_,
+                                     unsigned(w), unsigned(h));
+            if (image_) {
+                shm_.shmid = shmget(IPC_PRIVATE, size_t(image_->bytes_per_line) * size_t(h), IPC_CREAT | 0600);
+                shm_.shmaddr = shm_.shmid >= 0 ? static_cast<char*>(shmat(shm_.shmid, nullptr, 0)) : nullptr;
+                if (shm_.shmaddr == reinterpret_cast<char*>(-1)) shm_.shmaddr = nullptr;
+                image_->data = shm_.shmaddr;
+                shm_.readOnly = False;
+                last_x_error = 0;
+                const bool attached =
+                    shm_.shmaddr && XShmAttach(display_, &shm_) && (XSync(display_, False), true) && !last_x_error;
+                // Gone once both sides have let go, whatever ends the process.
+                if (shm_.shmid >= 0) shmctl(shm_.shmid, IPC_RMID, nullptr);
+                if (attached) {
+                    shared_ = true;
+                    direct_ = ArgbLayout(image_);
+                    return true;
+                }
+                // A display elsewhere on the network shares no memory with us.
+                if (shm_.shmaddr) shmdt(shm_.shmaddr);
+                image_->data = nullptr;
+                XDestroyImage(image_);
+                image_ = nullptr;
+                shm_possible_ = false;
+            }
+        }
+        image_ = XCreateImage(display_, visual_.visual, unsigned(visual_.depth), ZPixmap, 0, nullptr, unsigned(w),
+                              unsigned(h), 32, 0);
+        if (!image_) return false;
+        image_->data = static_cast<char*>(std::calloc(size_t(image_->bytes_per_line), size_t(h)));
+        if (!image_->data) {
+            XDestroyImage(image_);
+            image_ = nullptr;
+            return false;
+        }
+        direct_ = ArgbLayout(image_);
+        return true;
+    }
+
+    void DropImage() {
+        if (!image_) return;
+        if (shared_) {
+            XShmDetach(display_, &shm_);
+            XSync(display_, False);
+            shmdt(shm_.shmaddr);
+            image_->data = nullptr;
+        }
+        XDestroyImage(image_);  // frees the plain image's pixels too
+        image_ = nullptr;
+        shared_ = false;
+    }
+
+    // Scaled rows into any other true-colour layout (16 bits, other masks).
+    void Convert(const SharpScaler::Rows& run, int w) {
+        for (int y = run.first; y < run.end; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t argb = scaled_[size_t(y) * size_t(w) + size_t(x)];
+                XPutPixel(image_, x, y,
+                          Channel(argb >> 16 & 0xFF, visual_.red_mask) | Channel(argb >> 8 & 0xFF, visual_.green_mask) |
+                              Channel(argb & 0xFF, visual_.blue_mask));
+            }
+    }
+
+    // An 8-bit level placed in a channel's mask, its top bits kept.
+    static unsigned long Channel(uint32_t level, unsigned long mask) {
+        if (!mask) return 0;
+        int shift = 0, bits = 0;
+        while (!(mask >> shift & 1)) ++shift;
+        while (mask >> (shift + bits) & 1) ++bits;
+        const unsigned long value = bits >= 8 ? level << (bits - 8) : level >> (8 - bits);
+        return value << shift & mask;
+    }
+
+    void FillBars(const Rectangle& rect) {
+        const XRectangle bars[] = {
+            {0, 0, static_cast<unsigned short>(width_), static_cast<unsigned short>(rect.y)},
+            {0, static_cast<short>(rect.y + rect.h), static_cast<unsigned short>(width_),
+             static_cast<unsigned short>(height_ - rect.y - rect.h)},
+            {0, static_cast<short>(rect.y), static_cast<unsigned short>(rect.x), static_cast<unsigned short>(rect.h)},
+            {static_cast<short>(rect.x + rect.w), static_cast<short>(rect.y),
+             static_cast<unsigned short>(width_ - rect.x - rect.w), static_cast<unsigned short>(rect.h)},
+        };
+        XFillRectangles(display_, window_, gc_, const_cast<XRectangle*>(bars), 4);
+    }
+
+    void Put(const Rectangle& rect, const SharpScaler::Rows& run) {
+        const unsigned rows = unsigned(run.end - run.first);
+        if (shared_)
+            XShmPutImage(display_, window_, gc_, image_, 0, run.first, rect.x, rect.y + run.first, unsigned(rect.w),
+                         rows, False);
+        else
+            XPutImage(display_, window_, gc_, image_, 0, run.first, rect.x, rect.y + run.first, unsigned(rect.w), rows);
+    }
+
+    Display* display_ = nullptr;
+    Window window_ = 0;
+    GC gc_ = nullptr;
+    XVisualInfo visual_ = {};
+    int width_ = 0, height_ = 0;
+    bool viewable_ = false, whole_ = true;
+    bool shm_possible_ = false, shared_ = false, direct_ = false;
+    XShmSegmentInfo shm_ = {};
+    XImage* image_ = nullptr;
+    SharpScaler scaler_;
+    int picture_w_ = 0, picture_h_ = 0;
+    std::vector<uint32_t> argb_, scaled_;
+};
+
+}  // namespace
+
+bool ParseWindowId(const char* text, unsigned long* id) {
+    if (!text || !*text) return false;
+    int base = 10;
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text += 2;
+    }
+    unsigned long value = 0;
+    for (const char* c = text; *c; ++c) {
+        int digit;
+        if (*c >= '0' && *c <= '9')
+            digit = *c - '0';
+        else if (base == 16 && *c >= 'a' && *c <= 'f')
+            digit = *c - 'a' + 10;
+        else if (base == 16 && *c >= 'A' && *c <= 'F')
+            digit = *c - 'A' + 10;
+        else
+            return false;
+        if (value > (0xFFFFFFFFul - unsigned(digit)) / unsigned(base)) return false;  // X ids are 32 bits
+        value = value * unsigned(base) + unsigned(digit);
+    }
+    if (!*text || value == 0) return false;
+    *id = value;
+    return true;
+}
+
+bool RunAsScreensaver(unsigned long window_id, std::string* reason) {
+    EndOnSignals();
+    SaverWindow window;
+    if (!window.Open(window_id, reason)) return false;
+    bool gone = false;
+    while (!gone) {
+        PowerOn(LocalTimeOfDay());
+        Machine& pc = Pc();
+        RetracePacer pacer;
+        uint64_t shown = 0;
+        bool ending = false;
+        // Keys are the daemon's: the only keystroke is the one that ends a
+        // run for the next, or that ends the last when the window has gone.
+        auto end_run = [&]() {
+            if (!ending) PushKeystroke(0x0D, 0x1C);
+            ending = true;
+        };
+        pc.on_event = [&](Event event) {
+            if (event != Event::kRetrace || ending) return;
+            pacer.WaitFor(pc.retraces);
+            if (!window.Pump()) {
+                gone = true;
+                return end_run();
+            }
+            if (!window.viewable()) return;
+            window.Draw(CaptureScreen());
+            if (++shown >= kSecondsARun * pc.refresh.Hz()) end_run();
+        };
+        pc.on_wait_for_key = end_run;
+        pacer.Start();
+        RunProgram();
+        pc.on_event = nullptr;
+        pc.on_wait_for_key = nullptr;
+    }
+    return true;
+}
+
+}  // namespace host

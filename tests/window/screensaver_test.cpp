@@ -1,0 +1,207 @@
+// zyk as a screensaver hack on a private X server: drawing into a window
+// another client made, or into the root window, reading no key and no
+// mouse, ended by SIGTERM with exit code 0 and nothing said.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "window_pictures.h"
+#include "x_session.h"
+
+namespace {
+
+using xtest::Environment;
+using xtest::Picture;
+using Clock = std::chrono::steady_clock;
+
+std::string Hex(unsigned long id) {
+    std::ostringstream text;
+    text << "0x" << std::hex << id;
+    return text.str();
+}
+
+// How zyk is told where to draw.
+enum class Target { kClientWindow, kRoot };
+
+struct WayCase {
+    const char* name;
+    Target target;
+    // {} stands for the client window's id in decimal, {x} in hexadecimal.
+    std::vector<std::string> arguments;
+    std::string xscreensaver_window;  // "" leaves it unset
+};
+
+void PrintTo(const WayCase& c, std::ostream* os) { *os << c.name; }
+
+class Screensaver : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(xvfb_.Start(&error)) << error;
+        ASSERT_TRUE(client_.Create(xvfb_.display(), 800, 500, &error)) << error;
+    }
+
+    std::string Fill(const std::string& text) const {
+        if (text == "{}") return std::to_string(client_.id());
+        if (text == "{x}") return Hex(client_.id());
+        return text;
+    }
+
+    void StartZyk(const std::vector<std::string>& arguments, const std::string& xscreensaver_window = "") {
+        Environment env = {"DISPLAY=" + xvfb_.display(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "ZYK_STATS"};
+        env.push_back(xscreensaver_window.empty() ? "XSCREENSAVER_WINDOW"
+                                                  : "XSCREENSAVER_WINDOW=" + Fill(xscreensaver_window));
+        std::vector<std::string> filled;
+        for (const std::string& argument : arguments) filled.push_back(Fill(argument));
+        std::string error;
+        ASSERT_TRUE(zyk_.Start(env, &error, filled)) << error;
+    }
+
+    // Photographs the window until the picture is right or the time is up.
+    void AwaitPicture(unsigned long window, int w, int h) {
+        const auto deadline = Clock::now() + std::chrono::seconds(int(xtest::kStartSeconds));
+        std::string problem = "no screenshot";
+        while (Clock::now() < deadline) {
+            Picture shot;
+            std::string error;
+            ASSERT_TRUE(xtest::Screenshot(xvfb_.display(), window, &shot, &error)) << error;
+            problem = shot.width == w && shot.height == h
+                          ? xtest::CheckPicture(shot)
+                          : "the window is " + std::to_string(shot.width) + "x" + std::to_string(shot.height);
+            if (problem.empty()) return;
+            ASSERT_TRUE(zyk_.Running()) << "zyk ended: " << problem;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        FAIL() << w << "x" << h << ": " << problem;
+    }
+
+    void ExpectQuietEnd(int code) {
+        std::string how;
+        const int got = zyk_.Wait(xtest::kEndSeconds, &how);
+        ASSERT_NE(got, -1) << how;
+        EXPECT_EQ(got, code);
+        EXPECT_EQ(zyk_.terminal(), "");
+        EXPECT_EQ(zyk_.out(), "");
+        EXPECT_EQ(zyk_.err(), "");
+    }
+
+    void Xdotool(const std::vector<std::string>& args) {
+        std::string error;
+        ASSERT_TRUE(xtest::Xdotool(xvfb_.display(), args, &error)) << error;
+    }
+
+    xtest::Xvfb xvfb_;
+    xtest::ClientWindow client_;
+    xtest::ZykProcess zyk_;
+};
+
+class ScreensaverWay : public Screensaver, public ::testing::WithParamInterface<WayCase> {};
+
+// The picture is the sharp 4:3 one in the window it is given, black bars
+// over the window's own grey, and follows the window's size; keys and
+// clicks there are the daemon's, so zyk asks for none and goes on; SIGTERM
+// ends it at once with 0 and not a word.
+TEST_P(ScreensaverWay, DrawsTheIntroThereAndReadsNoInput) {
+    const WayCase& c = GetParam();
+    if (c.target == Target::kRoot) client_.Destroy();  // the whole screen is zyk's
+    ASSERT_NO_FATAL_FAILURE(StartZyk(c.arguments, c.xscreensaver_window));
+    std::string error;
+    const unsigned long root = xtest::ScreenRoot(xvfb_.display(), &error);
+    ASSERT_NE(root, 0u) << error;
+    const unsigned long window = c.target == Target::kRoot ? root : client_.id();
+    if (c.target == Target::kRoot) {
+        ASSERT_NO_FATAL_FAILURE(AwaitPicture(root, 1920, 1080));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(AwaitPicture(window, 800, 500));
+        client_.Resize(500, 700);
+        ASSERT_NO_FATAL_FAILURE(AwaitPicture(window, 500, 700));
+    }
+
+    long others = 0;
+    if (c.target == Target::kClientWindow) {
+        ASSERT_TRUE(client_.OthersInputMask(&others, &error)) << error;
+        EXPECT_EQ(others, 0) << "zyk asks for input events: mask " << Hex(static_cast<unsigned long>(others));
+        Xdotool({"windowfocus", "--sync", std::to_string(window)});
+    }
+    Xdotool({"mousemove", "--window", std::to_string(window), "100", "100", "key", "Escape", "space", "ctrl+c", "click",
+             "1"});
+    ASSERT_NO_FATAL_FAILURE(
+        AwaitPicture(window, c.target == Target::kRoot ? 1920 : 500, c.target == Target::kRoot ? 1080 : 700));
+    ASSERT_TRUE(zyk_.Running()) << "a key or a click ended the run";
+
+    ASSERT_EQ(kill(zyk_.pid(), SIGTERM), 0);
+    ExpectQuietEnd(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ScreensaverWay,
+    ::testing::Values(WayCase{"WindowIdInDecimal", Target::kClientWindow, {"--window-id", "{}"}, ""},
+                      WayCase{"WindowIdInHex", Target::kClientWindow, {"--window-id", "{x}"}, ""},
+                      WayCase{"XscreensaverWindow", Target::kClientWindow, {}, "{x}"},
+                      // The daemon runs a hack with --root and names its window.
+                      WayCase{"RootWithXscreensaverWindow", Target::kClientWindow, {"--root"}, "{}"},
+                      WayCase{"Root", Target::kRoot, {"--root"}, ""}),
+    [](const ::testing::TestParamInfo<WayCase>& info) { return std::string(info.param.name); });
+
+// SIGINT ends it as SIGTERM does (a person trying it at a terminal), and a
+// window its maker destroys leaves it nothing to do: all quietly, code 0.
+TEST_F(Screensaver, SigintAndTheWindowsEndAreQuietEndsToo) {
+    for (const char* how : {"SIGINT", "window destroyed"}) {
+        SCOPED_TRACE(how);
+        xtest::ClientWindow window;
+        std::string error;
+        ASSERT_TRUE(window.Create(xvfb_.display(), 640, 480, &error)) << error;
+        xtest::ZykProcess zyk;
+        ASSERT_TRUE(zyk.Start({"DISPLAY=" + xvfb_.display(), "XSCREENSAVER_WINDOW"}, &error,
+                              {"--window-id", std::to_string(window.id())}))
+            << error;
+        const auto deadline = Clock::now() + std::chrono::seconds(int(xtest::kStartSeconds));
+        for (std::string problem = "-"; !problem.empty();) {
+            ASSERT_LT(Clock::now(), deadline) << problem;
+            ASSERT_TRUE(zyk.Running());
+            Picture shot;
+            ASSERT_TRUE(xtest::Screenshot(xvfb_.display(), window.id(), &shot, &error)) << error;
+            problem = xtest::CheckPicture(shot);
+        }
+        if (std::string(how) == "SIGINT")
+            ASSERT_EQ(kill(zyk.pid(), SIGINT), 0);
+        else
+            window.Destroy();
+        std::string ended;
+        EXPECT_EQ(zyk.Wait(xtest::kEndSeconds, &ended), 0) << ended;
+        EXPECT_EQ(zyk.err(), "");
+        EXPECT_EQ(zyk.terminal(), "");
+    }
+}
+
+// A window that is not there is a clear error with exit code 1, and so is
+// a daemon's variable that names none.
+TEST_F(Screensaver, NoSuchWindowIsAnErrorWithCodeOne) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string xscreensaver_window, message;
+    };
+    const std::string gone = Hex(client_.id() + 0x1000);
+    for (const Case& c : {Case{{"--window-id", gone}, "", "zyk: there is no window " + gone + " on the X display\n"},
+                          Case{{}, gone, "zyk: there is no window " + gone + " on the X display\n"},
+                          Case{{"--root"}, "window", "zyk: XSCREENSAVER_WINDOW is not a window id: 'window'\n"}}) {
+        SCOPED_TRACE(c.message);
+        xtest::ZykProcess zyk;
+        std::string error, how;
+        ASSERT_TRUE(zyk.Start(
+            {"DISPLAY=" + xvfb_.display(),
+             c.xscreensaver_window.empty() ? "XSCREENSAVER_WINDOW" : "XSCREENSAVER_WINDOW=" + c.xscreensaver_window},
+            &error, c.arguments))
+            << error;
+        EXPECT_EQ(zyk.Wait(xtest::kEndSeconds, &how), 1) << how;
+        EXPECT_EQ(zyk.err(), c.message);
+        EXPECT_EQ(zyk.out(), "");
+    }
+}
+
+}  // namespace

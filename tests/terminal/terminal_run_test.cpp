@@ -295,6 +295,81 @@ INSTANTIATE_TEST_SUITE_P(Pane, Endings, testing::ValuesIn(kEndings), [](const te
     return name;
 });
 
+// ---- Keys ------------------------------------------------------------------
+
+struct TypedKey {
+    const char* name;
+    std::string bytes;  // written to zyk's terminal as they are
+    bool ends;          // the run, with exit code 0; otherwise it goes on
+};
+
+const TypedKey kTypedKeys[] = {
+    {"ctrl c", "\x03", true},
+    {"esc alone", "\x1b", true},
+    {"alt x", "\x1bx", true},
+    {"f13", "\x1b[25~", true},
+    {"modifyOtherKeys ctrl tab", "\x1b[27;5;9~", true},
+    {"kitty ctrl a", "\x1b[97;5u", true},
+    {"keypad 5", "\x1b[E", true},
+    {"unfinished sequence", "\x1b[1;5", true},
+    {"kitty shift alone", "\x1b[57441u", false},
+    {"kitty caps lock", "\x1b[57358u", false},
+    {"kitty release", "\x1b[97;1:3u", false},
+    {"focus reports", "\x1b[I\x1b[O", false},
+    {"paste markers", "\x1b[200~\x1b[201~", false},
+    {"resize report", "\x1b[8;25;80t", false},
+    {"answers", "\x1b[?62;22c\x1b]11;rgb:0000/0000/0000\x07\x1b[0n", false},
+};
+
+void PrintTo(const TypedKey& c, std::ostream* out) { *out << c.name; }
+
+class TypedKeys : public testing::TestWithParam<TypedKey> {};
+
+// Every byte sequence typed ends the run, whatever key it stands for; what
+// the terminal sends that nobody typed, a modifier or lock key alone and a
+// release do not: pictures go on coming after them, and a key still ends it.
+TEST_P(TypedKeys, EndTheRunOrNot) {
+    const TypedKey& c = GetParam();
+    TmuxPane pane(80, 25, "truecolor");
+    ASSERT_TRUE(pane.started());
+    Screen screen;
+    ASSERT_TRUE(pane.WaitForScreen(ShowsTheWholePicture, &screen)) << "the pane shows:\n" << screen.text;
+    std::vector<std::string> send = {"send-keys", "-H"};
+    for (unsigned char byte : c.bytes) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", byte);
+        send.push_back(hex);
+    }
+    ASSERT_EQ(pane.Tmux(send).code, 0);
+    if (!c.ends) {
+        // zyk reads its keyboard before each picture it draws.
+        std::string last = screen.text;
+        int changes = 0;
+        ASSERT_TRUE(pane.WaitForScreen(
+            [&](const Screen& s) {
+                if (!ShowsTheWholePicture(s)) return false;
+                if (s.text != last) ++changes;
+                last = s.text;
+                return changes >= 5;
+            },
+            &screen))
+            << changes << " new pictures; the pane shows:\n"
+            << screen.text;
+        ASSERT_EQ(pane.Tmux({"send-keys", "q"}).code, 0);
+    }
+    EXPECT_EQ(pane.ExitCode(), 0);
+    ASSERT_TRUE(pane.WaitForScreen([&](const Screen& s) { return s.LinesReading("made by ZYK") == 1; }, &screen))
+        << "the pane shows:\n"
+        << screen.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pane, TypedKeys, testing::ValuesIn(kTypedKeys),
+                         [](const testing::TestParamInfo<TypedKey>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p) name += *p == ' ' ? '_' : *p;
+                             return name;
+                         });
+
 // Breaks that keep coming while zyk ends, right after a key or alone: none
 // may kill it. A break before the program's last look at it takes the
 // break's way (255, the echo after the exit line if that stands already);

@@ -1,7 +1,7 @@
 // Keys on the page, through the shared key table: any key ends the run as on
-// DOS (Ctrl+C too), Ctrl+Pause breaks it off, modifiers and lock keys alone
-// and Alt+Enter do not count, Ctrl+F5 saves the screen, and after the end a
-// key starts the next run.
+// DOS (Ctrl+C too), Ctrl+Pause breaks it off, modifiers and lock keys alone,
+// releases and Alt+Enter do not count, Ctrl+F5 saves the screen, and after
+// the end a key starts the next run.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -25,7 +25,12 @@ async function heldPage() {
   return opened;
 }
 
-for (const key of ['KeyA', 'Shift+Digit1', 'Control+KeyC', 'Enter', 'Escape', 'ArrowUp', 'F10', 'Numpad7', 'Space']) {
+const kEndingKeys = [
+  'KeyA', 'Shift+Digit1', 'Control+KeyC', 'Enter', 'Escape', 'ArrowUp', 'F10', 'Numpad7', 'Space',
+  'Control+Digit1', 'Control+Tab', 'ContextMenu', 'PrintScreen', 'Pause', 'Alt+Semicolon', 'AudioVolumeMute', 'Alt+Escape',
+  'Alt+Backspace', 'Control+NumpadAdd', 'Numpad5',
+];
+for (const key of kEndingKeys) {
   test(`${key} ends the run: "made by ZYK" on the text screen, exit code 0`, async () => {
     const { context, page, record } = await heldPage();
     try {
@@ -58,11 +63,12 @@ test('Ctrl+Pause breaks it off: the picture with "^C" stays, exit code 255', asy
   }
 });
 
-test('modifiers and lock keys alone, Pause without Ctrl, and Alt+Enter are no keystrokes', async () => {
+test('modifiers and lock keys alone, key releases and Alt+Enter are no keystrokes', async () => {
   const { context, page, record } = await heldPage();
   try {
-    for (const key of ['Shift', 'Control', 'Alt', 'CapsLock', 'NumLock', 'ScrollLock', 'Meta', 'Pause', 'Alt+Enter'])
+    for (const key of ['Shift', 'Control', 'Alt', 'AltGraph', 'CapsLock', 'NumLock', 'ScrollLock', 'Meta', 'Alt+Enter'])
       await page.keyboard.press(key);
+    for (const key of ['KeyA', 'Escape', 'ContextMenu']) await page.keyboard.up(key);
     await web.release(page);
     await page.waitForFunction((from) => window.zykTest.presented >= from + 30, kHeld);
     assert.equal(await page.evaluate(() => document.body.dataset.exitCode), undefined);

@@ -195,15 +195,108 @@ INSTANTIATE_TEST_SUITE_P(Drawing, WindowPicture,
                              return std::string(info.param.name);
                          });
 
-// ---- How a run ends --------------------------------------------------------
+// ---- Keys ------------------------------------------------------------------
 
-enum class Ending { kKeys, kSignal, kCloseBox };
+enum class KeyOutcome { kEnds, kBreaks, kNothing };
+
+struct KeyCase {
+    const char* name;
+    std::vector<std::string> xdotool;  // after "windowfocus --sync <window>"
+    KeyOutcome outcome;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowKey : public WindowRun, public ::testing::WithParamInterface<KeyCase> {
+protected:
+    // Waits until the window has shown `count` new pictures of the intro
+    // since the call: the run has gone on through a retrace after every
+    // input handed over before it.
+    void AwaitNewPictures(int count) {
+        std::vector<uint8_t> last;
+        int changes = -1;
+        AwaitPicture(
+            [&](const Picture& shot) {
+                const std::string wrong = CheckPicture(shot);
+                if (!wrong.empty()) return wrong;
+                if (shot.rgb != last) ++changes;
+                last = shot.rgb;
+                return changes >= count ? std::string() : "only " + std::to_string(changes) + " new pictures";
+            },
+            "new pictures");
+    }
+};
+
+// Any key ends the run as on DOS, whatever it is and whatever is held with
+// it; Ctrl+Pause breaks it off; a modifier or lock key pressed and released
+// alone does nothing, which Ctrl+F5's screenshot after it and the pictures
+// after that show.
+TEST_P(WindowKey, DoesWhatTheKeyTableSays) {
+    const KeyCase& c = GetParam();
+    const std::string folder = test::TempDir("keys");
+    ASSERT_FALSE(folder.empty());
+    ASSERT_NO_FATAL_FAILURE(StartZykIn(folder));
+    std::vector<std::string> args = {"windowfocus", "--sync", std::to_string(window_)};
+    args.insert(args.end(), c.xdotool.begin(), c.xdotool.end());
+    switch (c.outcome) {
+    case KeyOutcome::kEnds:
+        Xdotool(args);
+        ExpectEnd(0, "made by ZYK");
+        break;
+    case KeyOutcome::kBreaks:
+        Xdotool(args);
+        ExpectEnd(255, "^C");
+        break;
+    case KeyOutcome::kNothing:
+        args.insert(args.end(), {"key", "ctrl+F5"});
+        Xdotool(args);
+        ASSERT_NO_FATAL_FAILURE(AwaitFile(folder + "/zyk0001.png"));
+        ASSERT_NO_FATAL_FAILURE(AwaitNewPictures(3));
+        PressKeys("Escape");
+        ExpectEnd(0, "zyk: screenshot " + folder + "/zyk0001.png" + "made by ZYK");
+        unlink((folder + "/zyk0001.png").c_str());
+        break;
+    }
+    rmdir(folder.c_str());
+}
+
+const KeyCase kKeyCases[] = {
+    {"Esc", {"key", "Escape"}, KeyOutcome::kEnds},
+    {"Space", {"key", "space"}, KeyOutcome::kEnds},
+    {"CtrlCIsAKeystroke", {"key", "ctrl+c"}, KeyOutcome::kEnds},
+    {"F12", {"key", "F12"}, KeyOutcome::kEnds},
+    {"Ctrl1", {"key", "ctrl+1"}, KeyOutcome::kEnds},
+    {"CtrlTab", {"key", "ctrl+Tab"}, KeyOutcome::kEnds},
+    {"Menu", {"key", "Menu"}, KeyOutcome::kEnds},
+    {"Print", {"key", "Print"}, KeyOutcome::kEnds},
+    {"PauseAlone", {"key", "Pause"}, KeyOutcome::kEnds},
+    {"AltSemicolon", {"key", "alt+semicolon"}, KeyOutcome::kEnds},
+    {"F13", {"key", "F13"}, KeyOutcome::kEnds},
+    {"AltEsc", {"key", "alt+Escape"}, KeyOutcome::kEnds},
+    {"AltBackspace", {"key", "alt+BackSpace"}, KeyOutcome::kEnds},
+    {"CtrlKeypadPlus", {"key", "ctrl+KP_Add"}, KeyOutcome::kEnds},
+    {"Keypad5WithoutNumLock", {"key", "KP_Begin"}, KeyOutcome::kEnds},
+    {"CtrlPause", {"key", "ctrl+Pause"}, KeyOutcome::kBreaks},
+    {"ShiftAlone", {"key", "shift"}, KeyOutcome::kNothing},
+    {"CtrlAlone", {"key", "ctrl"}, KeyOutcome::kNothing},
+    {"AltAlone", {"key", "alt"}, KeyOutcome::kNothing},
+    {"AltGrAlone", {"key", "ISO_Level3_Shift"}, KeyOutcome::kNothing},
+    {"SuperAlone", {"key", "super"}, KeyOutcome::kNothing},
+    {"LockKeys", {"key", "Caps_Lock", "Num_Lock", "Scroll_Lock"}, KeyOutcome::kNothing},
+    {"ModifiersTogether", {"key", "ctrl+alt+shift+super"}, KeyOutcome::kNothing},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, WindowKey, ::testing::ValuesIn(kKeyCases),
+                         [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+// ---- Other ways a run ends -----------------------------------------------------
+
+enum class Ending { kSignal, kCloseBox };
 
 struct EndingCase {
     const char* name;
     Ending ending;
-    const char* keys;  // for kKeys
-    int signal;        // for kSignal
+    int signal;  // for kSignal
     int code;
     const char* terminal_line;
 };
@@ -216,7 +309,6 @@ TEST_P(WindowEnding, GivesTheExitCodeAndTheLineOnTheTerminal) {
     const EndingCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(StartZyk());
     switch (c.ending) {
-    case Ending::kKeys: PressKeys(c.keys); break;
     case Ending::kSignal: ASSERT_EQ(kill(zyk_.pid(), c.signal), 0); break;
     case Ending::kCloseBox: {
         std::string error;
@@ -228,15 +320,9 @@ TEST_P(WindowEnding, GivesTheExitCodeAndTheLineOnTheTerminal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, WindowEnding,
-                         ::testing::Values(EndingCase{"Esc", Ending::kKeys, "Escape", 0, 0, "made by ZYK"},
-                                           EndingCase{"Space", Ending::kKeys, "space", 0, 0, "made by ZYK"},
-                                           EndingCase{"CtrlCIsAKeystroke", Ending::kKeys, "ctrl+c", 0, 0,
-                                                      "made by ZYK"},
-                                           EndingCase{"F12", Ending::kKeys, "F12", 0, 0, "made by ZYK"},
-                                           EndingCase{"CtrlPause", Ending::kKeys, "ctrl+Pause", 0, 255, "^C"},
-                                           EndingCase{"Sigint", Ending::kSignal, nullptr, SIGINT, 255, "^C"},
-                                           EndingCase{"Sigterm", Ending::kSignal, nullptr, SIGTERM, 255, "^C"},
-                                           EndingCase{"CloseBox", Ending::kCloseBox, nullptr, 0, 0, "made by ZYK"}),
+                         ::testing::Values(EndingCase{"Sigint", Ending::kSignal, SIGINT, 255, "^C"},
+                                           EndingCase{"Sigterm", Ending::kSignal, SIGTERM, 255, "^C"},
+                                           EndingCase{"CloseBox", Ending::kCloseBox, 0, 0, "made by ZYK"}),
                          [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
 
 // ---- Full screen -------------------------------------------------------------

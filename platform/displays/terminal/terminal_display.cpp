@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "platform/emulated/emulated_pc.h"
 #include "platform/host/break_signals.h"
@@ -24,6 +23,7 @@
 #include "platform/host/local_clock.h"
 #include "platform/host/retrace_pacer.h"
 #include "platform/host/run_stats.h"
+#include "platform/displays/key_press.h"
 #include "platform/displays/terminal/terminal_keys.h"
 #include "platform/displays/terminal/terminal_output.h"
 #include "platform/displays/terminal/terminal_ownership.h"
@@ -53,10 +53,7 @@ timespec PollTimeout(Clock::duration duration) {
 class TerminalRun {
 public:
     TerminalRun(int output, const struct termios& settings, const TerminalEnvironment& environment)
-        : settings_(settings),
-          output_(output),
-          painter_(TerminalStyleFor(environment)),
-          keys_(LocaleIsUtf8(environment)) {}
+        : settings_(settings), output_(output), painter_(TerminalStyleFor(environment)) {}
 
     uint8_t Run();
 
@@ -76,8 +73,8 @@ private:
     TerminalOutput output_;
     TerminalOwnership* terminal_ = nullptr;  // while the run has the terminal
     TerminalPainter painter_;
-    TerminalKeyDecoder keys_;
-    std::vector<Keystroke> decoded_;
+    TerminalKeyReader keys_;
+    int typed_ = 0;  // keystrokes read and not yet queued
     Clock::time_point escape_deadline_;
     RetracePacer pacer_;
     std::string frame_;
@@ -208,19 +205,17 @@ void TerminalRun::ReadInput() {
         return;
     }
     if (n < 0) return;
-    keys_.Feed(bytes, size_t(n), &decoded_);
+    typed_ += keys_.Feed(bytes, size_t(n));
     if (keys_.Waiting()) escape_deadline_ = Clock::now() + std::chrono::milliseconds(kEscapeWaitMilliseconds);
     Deliver();
 }
 
 void TerminalRun::ExpireEscape() {
-    if (keys_.Waiting() && Clock::now() >= escape_deadline_) keys_.Flush(&decoded_);
+    if (keys_.Waiting() && Clock::now() >= escape_deadline_) typed_ += keys_.Flush();
 }
 
 void TerminalRun::Deliver() {
-    // A full queue drops the key, as the BIOS does.
-    for (const Keystroke& key : decoded_) PushKeystroke(key.character, key.scan);
-    decoded_.clear();
+    for (; typed_ > 0; --typed_) QueueKeystroke();
 }
 
 void TerminalRun::DrawPicture() {

@@ -104,7 +104,38 @@ var ZykPage = (function () {
 
   // ---- Input ---------------------------------------------------------------
 
-  function keystroke(character, scan) { Module._ZykKeystroke(character, scan); }
+  // Key presses go through the shared key table (key_press.cpp), named by
+  // the few keys it tells apart (key_press.h's Key).
+  var OTHER = 0, MODIFIER = 1, LOCK = 2, ENTER = 3, F5 = 4, PAUSE = 5;
+  var namedKeys = {
+    Shift: MODIFIER, Control: MODIFIER, Alt: MODIFIER, AltGraph: MODIFIER, Meta: MODIFIER, OS: MODIFIER,
+    Super: MODIFIER, Hyper: MODIFIER, Fn: MODIFIER, Symbol: MODIFIER,
+    CapsLock: LOCK, NumLock: LOCK, ScrollLock: LOCK, FnLock: LOCK, SymbolLock: LOCK,
+    Enter: ENTER, F5: F5, Pause: PAUSE,
+    Cancel: PAUSE,  // Windows names Ctrl+Pause by what it does (Break)
+  };
+  // What ZykKeyPress answers (web_display.cpp's PageKeyAnswer).
+  var IGNORED = 0, TAKEN = 1, FULL_SCREEN = 2, SCREENSHOT = 3;
+  // Keys the browser keeps for itself as well: a reload, its own full
+  // screen and its developer tools still work, and the key still counts.
+  var browserKeys = { F5: true, F11: true, F12: true };
+
+  function onKeyDown(event) {
+    var key = Object.prototype.hasOwnProperty.call(namedKeys, event.key) ? namedKeys[event.key] : OTHER;
+    var answer = Module._ZykKeyPress(key, event.ctrlKey ? 1 : 0, event.altKey ? 1 : 0, event.repeat ? 1 : 0);
+    if (event.metaKey) return;  // the system's and the browser's own shortcuts keep it too
+    if (answer === IGNORED && !event.repeat) return;  // a modifier or lock key alone
+    if (!browserKeys[event.code] || answer === FULL_SCREEN || answer === SCREENSHOT) event.preventDefault();
+    if (answer === FULL_SCREEN) toggleFullScreen();
+    if (answer === SCREENSHOT) saveScreenshot();
+  }
+
+  // Alt alone would take some browsers to their menu bar.
+  function onKeyUp(event) {
+    if (event.key === 'Alt') event.preventDefault();
+  }
+
+  function keystroke() { Module._ZykKeystroke(); }
 
   function onPointerDown(event) {
     if (event.target === fullScreenButton) return;
@@ -113,7 +144,7 @@ var ZykPage = (function () {
     // A tap types Space, as a key would; a mouse click only starts a new
     // run, so that a double-click (full screen) does not end this one.
     if (running && event.pointerType === 'mouse') return;
-    keystroke(0x20, 0x39);
+    keystroke();
   }
 
   function start() {
@@ -126,8 +157,8 @@ var ZykPage = (function () {
     source.height = 200;
     clockParameter = new URLSearchParams(location.search).get('clock');
 
-    window.addEventListener('keydown', ZykKeys.onKeyDown, true);
-    window.addEventListener('keyup', ZykKeys.onKeyUp, true);
+    window.addEventListener('keydown', onKeyDown, true);
+    window.addEventListener('keyup', onKeyUp, true);
     window.addEventListener('resize', relayout);
     if (typeof ResizeObserver === 'function') new ResizeObserver(relayout).observe(area);
     document.addEventListener('fullscreenchange', relayout);

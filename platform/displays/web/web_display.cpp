@@ -139,7 +139,7 @@ void ShowEnd(uint8_t code) {
 
 // ---- Called by the page ------------------------------------------------------
 
-// What a key press asks of the page itself, as keys.js reads it.
+// What a key press asks of the page itself, as page.js reads it.
 enum PageKeyAnswer { kKeyIgnored = 0, kKeyTaken = 1, kKeyFullScreen = 2, kKeyScreenshot = 3 };
 
 namespace {
@@ -153,38 +153,38 @@ void RequestRestart() {
 
 extern "C" {
 
-// A keystroke from outside the keyboard (a tap types Space): queued while
-// the intro runs, a new run after it ended.
-EMSCRIPTEN_KEEPALIVE void ZykKeystroke(int character, int scan) {
+// A keystroke from outside the keyboard (a tap): queued while the intro
+// runs, a new run after it ended.
+EMSCRIPTEN_KEEPALIVE void ZykKeystroke() {
     if (state == PageState::kRunning)
-        PushKeystroke(uint8_t(character), uint8_t(scan));  // a full queue drops it, as the BIOS does
+        QueueKeystroke();
     else
         RequestRestart();
 }
 
-// A key press: `usage` names the physical key (0 for one the browser could
-// not name), `typed` the character the layout types on it (0 when none),
-// `modifiers` Shift, Ctrl, Alt, Caps Lock and Num Lock as bits 0 to 4.
-// After the end, a key that would be a keystroke or a break starts a new
-// run, unless it is the key's auto-repeat.
-EMSCRIPTEN_KEEPALIVE int ZykKeyPress(int usage, int typed, int modifiers, int repeat) {
-    const KeyState key_state{(modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0, (modifiers & 8) != 0,
-                             (modifiers & 16) != 0};
-    Keystroke keystroke;
-    switch (ActionForKeyPress(uint16_t(usage), uint32_t(typed), key_state, &keystroke)) {
+// A key press: `key` one of key_press.h's Key, `ctrl` and `alt` whether
+// they are held, `repeat` whether it is the key's auto-repeat. After the
+// end, a key that would be a keystroke or a break starts a new run.
+EMSCRIPTEN_KEEPALIVE int ZykKeyPress(int key, int ctrl, int alt, int repeat) {
+    KeyEvent press;
+    press.key = key >= 0 && key <= int(Key::kPause) ? Key(key) : Key::kOther;
+    press.ctrl = ctrl != 0;
+    press.alt = alt != 0;
+    press.repeat = repeat != 0;
+    switch (ActionFor(press)) {
     case KeyAction::kKeystroke:
         if (state == PageState::kRunning)
-            PushKeystroke(keystroke.character, keystroke.scan);
-        else if (!repeat)
+            QueueKeystroke();
+        else
             RequestRestart();
         return kKeyTaken;
-    case KeyAction::kCtrlBreak:
+    case KeyAction::kBreak:
         if (state == PageState::kRunning)
             PressCtrlBreak();
-        else if (!repeat)
+        else
             RequestRestart();
         return kKeyTaken;
-    case KeyAction::kToggleFullScreen: return kKeyFullScreen;
+    case KeyAction::kFullScreen: return kKeyFullScreen;
     case KeyAction::kScreenshot: return kKeyScreenshot;
     case KeyAction::kNothing: break;
     }

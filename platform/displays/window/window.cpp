@@ -114,9 +114,7 @@ void Window::Redraw() {
 void Window::Pump(std::vector<WindowInput>* inputs) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) Handle(event, inputs);
-    std::vector<Keystroke> unnamed;
-    unnamed_keys_.QueueEmpty(&unnamed);
-    AddKeystrokes(unnamed, inputs);
+    AddKeystrokes(unnamed_keys_.QueueEmpty(), inputs);
     if (needs_redraw_) Redraw();
 }
 
@@ -371,37 +369,27 @@ void Window::ToggleFullScreen() {
     needs_redraw_ = true;
 }
 
-void Window::AddKeystrokes(const std::vector<Keystroke>& keystrokes, std::vector<WindowInput>* inputs) {
-    for (const Keystroke& keystroke : keystrokes)
-        inputs->push_back({WindowInput::kKeystroke, keystroke.character, keystroke.scan});
+void Window::AddKeystrokes(int count, std::vector<WindowInput>* inputs) {
+    for (int k = 0; k < count; ++k) inputs->push_back({WindowInput::kKeystroke});
 }
 
 void Window::Handle(const SDL_Event& event, std::vector<WindowInput>* inputs) {
-    std::vector<Keystroke> unnamed;
-    unnamed_keys_.Event(event, &unnamed);
-    AddKeystrokes(unnamed, inputs);
+    AddKeystrokes(unnamed_keys_.Event(event), inputs);
     switch (event.type) {
     case SDL_QUIT:
         // Closing the window is a keystroke: the program ends as after any key.
-        inputs->push_back({WindowInput::kKeystroke, 0x1B, 0x01});
+        inputs->push_back({WindowInput::kKeystroke});
         break;
-    case SDL_KEYDOWN: {
-        Keystroke keystroke;
-        switch (ActionForSdlKey(event.key.keysym, &keystroke)) {
-        case KeyAction::kKeystroke:
-            inputs->push_back({WindowInput::kKeystroke, keystroke.character, keystroke.scan});
-            break;
-        case KeyAction::kCtrlBreak: inputs->push_back({WindowInput::kCtrlBreak}); break;
-        case KeyAction::kToggleFullScreen:
-            if (!event.key.repeat) ToggleFullScreen();
-            break;
-        case KeyAction::kScreenshot:
-            if (!event.key.repeat) inputs->push_back({WindowInput::kScreenshot});
-            break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        switch (ActionForSdlKey(event.key)) {
+        case KeyAction::kKeystroke: inputs->push_back({WindowInput::kKeystroke}); break;
+        case KeyAction::kBreak: inputs->push_back({WindowInput::kCtrlBreak}); break;
+        case KeyAction::kFullScreen: ToggleFullScreen(); break;
+        case KeyAction::kScreenshot: inputs->push_back({WindowInput::kScreenshot}); break;
         case KeyAction::kNothing: break;
         }
         break;
-    }
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
             event.window.event == SDL_WINDOWEVENT_MOVED)

@@ -20,7 +20,6 @@ namespace host {
 // What the person asked for in the window, for the run to act on.
 struct WindowInput {
     enum Kind { kKeystroke, kCtrlBreak, kScreenshot } kind;
-    uint8_t character = 0, scan = 0;  // for kKeystroke
 };
 
 class Window {
@@ -62,7 +61,7 @@ private:
     SDL_Texture* Sharpened(const SDL_Rect& rect);
     void ToggleFullScreen();
     void Handle(const SDL_Event& event, std::vector<WindowInput>* inputs);
-    void AddKeystrokes(const std::vector<Keystroke>& keystrokes, std::vector<WindowInput>* inputs);
+    static void AddKeystrokes(int count, std::vector<WindowInput>* inputs);
 
     SDL_Window* window_ = nullptr;
     int width_ = 320, height_ = 240;

@@ -205,7 +205,7 @@ void RunWindow(WindowSide* side) {
 void Deliver(const std::vector<WindowInput>& inputs) {
     for (const WindowInput& input : inputs) {
         if (input.kind == WindowInput::kKeystroke)
-            PushKeystroke(input.character, input.scan);  // a full queue drops it, as the BIOS does
+            QueueKeystroke();
         else if (input.kind == WindowInput::kCtrlBreak)
             PressCtrlBreak();
     }

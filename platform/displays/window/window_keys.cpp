@@ -2,40 +2,34 @@
 
 #include <SDL_syswm.h>
 
-#include "platform/emulated/code_page_437.h"
-
 namespace host {
 namespace {
 
-constexpr uint32_t kReplacementCharacter = 0xFFFD;
-
-// The character UTF-8 starts with at *text, and *text moved past it; a
-// byte that starts no well-formed character is U+FFFD on its own.
-uint32_t TakeCharacter(const unsigned char** text) {
-    const unsigned char* p = *text;
-    const unsigned char lead = p[0];
-    *text = p + 1;
-    if (lead < 0x80) return lead;
-    int length;
-    uint32_t code_point, least;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, code_point = lead & 0x1F, least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, code_point = lead & 0x0F, least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, code_point = lead & 0x07, least = 0x10000;
-    } else {
-        return kReplacementCharacter;
+Key KeyOf(SDL_Scancode scancode) {
+    switch (scancode) {
+    case SDL_SCANCODE_LSHIFT:
+    case SDL_SCANCODE_RSHIFT:
+    case SDL_SCANCODE_LCTRL:
+    case SDL_SCANCODE_RCTRL:
+    case SDL_SCANCODE_LALT:
+    case SDL_SCANCODE_RALT:
+    case SDL_SCANCODE_LGUI:
+    case SDL_SCANCODE_RGUI:
+    case SDL_SCANCODE_MODE: return Key::kModifier;  // AltGr where it is no right Alt
+    case SDL_SCANCODE_CAPSLOCK:
+    case SDL_SCANCODE_NUMLOCKCLEAR:
+    case SDL_SCANCODE_SCROLLLOCK: return Key::kLock;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: return Key::kEnter;
+    case SDL_SCANCODE_F5: return Key::kF5;
+    case SDL_SCANCODE_PAUSE: return Key::kPause;  // Break too, with Ctrl
+    default: return Key::kOther;
     }
-    for (int i = 1; i < length; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return kReplacementCharacter;  // also stops at the terminating NUL
-        code_point = code_point << 6 | (p[i] & 0x3F);
-    }
-    if (code_point < least || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF))
-        return kReplacementCharacter;
-    *text = p + length;
-    return code_point;
 }
+
+// A keycode without SDLK_SCANCODE_MASK is the character the layout puts on
+// the key; SDL may follow the press with its text.
+bool TypesText(const SDL_Keysym& keysym) { return keysym.sym > 0 && !(keysym.sym & SDLK_SCANCODE_MASK); }
 
 bool IsX11KeyPress(const SDL_SysWMmsg& message) {
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -48,67 +42,43 @@ bool IsX11KeyPress(const SDL_SysWMmsg& message) {
 
 }  // namespace
 
-KeyState KeyStateFromSdl(uint16_t mod) {
-    KeyState state;
-    state.shift = mod & KMOD_SHIFT;
-    state.ctrl = mod & KMOD_CTRL;
-    state.alt = mod & KMOD_ALT;
-    state.caps_lock = mod & KMOD_CAPS;
-    state.num_lock = mod & KMOD_NUM;
-    return state;
+KeyAction ActionForSdlKey(const SDL_KeyboardEvent& event) {
+    KeyEvent press;
+    press.key = KeyOf(event.keysym.scancode);
+    press.ctrl = event.keysym.mod & KMOD_CTRL;
+    press.alt = event.keysym.mod & KMOD_ALT;
+    press.release = event.type == SDL_KEYUP;
+    press.repeat = event.repeat;
+    return ActionFor(press);
 }
 
-KeyAction ActionForSdlKey(const SDL_Keysym& keysym, Keystroke* keystroke) {
-    const uint32_t typed = SdlKeyTypesText(keysym) ? uint32_t(keysym.sym) : 0;
-    return ActionForKeyPress(uint16_t(keysym.scancode), typed, KeyStateFromSdl(keysym.mod), keystroke);
-}
-
-// A keycode without SDLK_SCANCODE_MASK is the character the layout puts on
-// the key, unshifted; the others name keys that type none.
-bool SdlKeyTypesText(const SDL_Keysym& keysym) { return keysym.sym > 0 && !(keysym.sym & SDLK_SCANCODE_MASK); }
-
-size_t KeystrokesForSdlText(const char* utf8, Keystroke* keystrokes, size_t capacity) {
-    const unsigned char* text = reinterpret_cast<const unsigned char*>(utf8);
-    size_t count = 0;
-    while (*text && count < capacity) {
-        // The text is as typed, Shift already applied; no scan code names its key.
-        uint8_t character = 0;  // stays 0 for a character the code page lacks
-        Cp437FromUnicode(TakeCharacter(&text), &character);
-        keystrokes[count++] = {character, 0};
-    }
-    return count;
-}
-
-void UnnamedKeyPresses::Event(const SDL_Event& event, std::vector<Keystroke>* keystrokes) {
+int UnnamedKeyPresses::Event(const SDL_Event& event) {
     const bool after_typing_press = after_typing_press_;
     after_typing_press_ = false;
     switch (event.type) {
-    case SDL_SYSWMEVENT:
-        EndRawPress(keystrokes);
+    case SDL_SYSWMEVENT: {
+        const int ended = EndRawPress();
         raw_press_waits_ = IsX11KeyPress(*event.syswm.msg);
-        break;
+        return ended;
+    }
     case SDL_KEYDOWN:
-        raw_press_waits_ = false;  // SDL named the key; its keystroke comes from there
-        after_typing_press_ = SdlKeyTypesText(event.key.keysym);
-        break;
+        raw_press_waits_ = false;  // SDL named the key; its action comes from there
+        after_typing_press_ = TypesText(event.key.keysym);
+        return 0;
     case SDL_TEXTINPUT:
-        if (after_typing_press) break;  // the key press's own text
+        if (after_typing_press) return 0;  // the key press's own text
         raw_press_waits_ = false;
-        {
-            Keystroke text[sizeof event.text.text];
-            const size_t count = KeystrokesForSdlText(event.text.text, text, sizeof event.text.text);
-            keystrokes->insert(keystrokes->end(), text, text + count);
-        }
-        break;
-    default: EndRawPress(keystrokes); break;
+        return 1;
+    default: return EndRawPress();
     }
 }
 
-void UnnamedKeyPresses::QueueEmpty(std::vector<Keystroke>* keystrokes) { EndRawPress(keystrokes); }
+int UnnamedKeyPresses::QueueEmpty() { return EndRawPress(); }
 
-void UnnamedKeyPresses::EndRawPress(std::vector<Keystroke>* keystrokes) {
-    if (raw_press_waits_) keystrokes->push_back({0, 0});
+int UnnamedKeyPresses::EndRawPress() {
+    const int ended = raw_press_waits_ ? 1 : 0;
     raw_press_waits_ = false;
+    return ended;
 }
 
 }  // namespace host

@@ -30,7 +30,7 @@ long Parameter(const std::string& parameters, int field, int sub) {
 
 // What ESC [ `parameters` `final` is as a key press, or false for what the
 // terminal sends that nobody typed.
-bool CsiKeyPress(const std::string& parameters, char final, KeyEvent* press) {
+bool CsiKeyEvent(const std::string& parameters, char final, KeyEvent* press) {
     const char first = parameters.empty() ? 0 : parameters[0];
     if (first == '?' || first == '>' || first == '<' || first == '=') return false;  // answers, mouse reports
     if ((final == 'I' || final == 'O') && parameters.empty()) return false;          // focus in and out
@@ -81,7 +81,7 @@ int TerminalKeyReader::Byte(uint8_t byte) {
         if (byte >= 0x40 && byte <= 0x7E) {
             state_ = State::kGround;
             KeyEvent press;
-            return CsiKeyPress(csi_, char(byte), &press) && ActionFor(press) == KeyAction::kKeystroke ? 1 : 0;
+            return CsiKeyEvent(csi_, char(byte), &press) && ActionFor(press) == KeyAction::kKeystroke ? 1 : 0;
         }
         if (byte >= 0x20 && byte <= 0x3F && csi_.size() < kLongestSequence) {
             csi_.push_back(char(byte));
@@ -90,12 +90,18 @@ int TerminalKeyReader::Byte(uint8_t byte) {
         // A control byte, or far too long: it was typed, and a control byte starts anew.
         state_ = State::kGround;
         return 1 + (byte >= 0x20 ? 0 : Byte(byte));
-    case State::kSs3: state_ = State::kGround; return byte >= 0x20 ? 1 : 1 + Byte(byte);
+    case State::kSs3:
+        // ESC O and a key's letter; a control byte after it is a key of its own.
+        state_ = State::kGround;
+        return byte >= 0x20 ? 1 : 1 + Byte(byte);
     case State::kString:
         if (byte == kBel) state_ = State::kGround;
         if (byte == kEsc) state_ = State::kStringEscape;
         return 0;
-    case State::kStringEscape: state_ = byte == '\\' ? State::kGround : State::kString; return 0;
+    case State::kStringEscape:
+        // ESC \ ends the string.
+        state_ = byte == '\\' ? State::kGround : State::kString;
+        return 0;
     }
     return 0;
 }

@@ -10,40 +10,26 @@ namespace {
 constexpr uint8_t kEsc = 0x1B, kBel = 0x07;
 constexpr size_t kLongestSequence = 64;
 
-// Number `sub` (0 first) of ';'-separated field `field` of a control
-// sequence's parameters, its parts separated by ':'; -1 where there is none.
-long Parameter(const std::string& parameters, int field, int sub) {
-    size_t at = 0;
-    for (int f = 0; f < field; ++f) {
-        at = parameters.find(';', at);
-        if (at == std::string::npos) return -1;
-        ++at;
-    }
-    for (int s = 0; s < sub; ++s) {
-        at = parameters.find_first_of(":;", at);
-        if (at == std::string::npos || parameters[at] == ';') return -1;
-        ++at;
-    }
-    if (at >= parameters.size() || parameters[at] < '0' || parameters[at] > '9') return -1;
-    return strtol(parameters.c_str() + at, nullptr, 10);
-}
-
 // What ESC [ `parameters` `final` is as a key press, or false for what the
 // terminal sends that nobody typed.
 bool CsiKeyEvent(const std::string& parameters, char final, KeyEvent* press) {
     const char first = parameters.empty() ? 0 : parameters[0];
+    const long number = strtol(parameters.c_str(), nullptr, 10);                     // the key's, where it has one
     if (first == '?' || first == '>' || first == '<' || first == '=') return false;  // answers, mouse reports
     if ((final == 'I' || final == 'O') && parameters.empty()) return false;          // focus in and out
     if (final == 't' || final == 'n' || final == 'c') return false;                  // window reports, status answers
-    if (final == 'R' && Parameter(parameters, 0, 0) != 1) return false;              // the cursor's place; 1;m R is F3
-    const long key = Parameter(parameters, 0, 0);
-    if (final == '~' && (key == 200 || key == 201)) return false;                   // around pasted text
-    if (final == 'u' && key >= 57441 && key <= 57454) press->key = Key::kModifier;  // kitty's codes
-    if (final == 'u' && key >= 57358 && key <= 57360) press->key = Key::kLock;
-    // The kitty protocol's event type: 1 press, 2 repeat, 3 release.
-    const long event = Parameter(parameters, 1, 1);
-    press->repeat = event == 2;
-    press->release = event == 3;
+    if (final == 'R' && number != 1) return false;                                   // the cursor's place; 1;m R is F3
+    if (final == '~' && (number == 200 || number == 201)) return false;              // around pasted text
+    if (final == 'u' && number >= 57441 && number <= 57454) press->key = Key::kModifier;  // kitty's codes
+    if (final == 'u' && number >= 57358 && number <= 57360) press->key = Key::kLock;
+    // The kitty protocol's event type after the modifiers: 1 press, 2 repeat, 3 release.
+    const size_t modifiers = parameters.find(';');
+    const size_t event = modifiers == std::string::npos ? modifiers : parameters.find_first_of(":;", modifiers + 1);
+    if (event != std::string::npos && parameters[event] == ':') {
+        const long type = strtol(parameters.c_str() + event + 1, nullptr, 10);
+        press->repeat = type == 2;
+        press->release = type == 3;
+    }
     return true;
 }
 

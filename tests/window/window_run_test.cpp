@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <filesystem>
 #include <fstream>
 #include <cmath>
 #include <string>
@@ -368,6 +369,102 @@ TEST_F(WindowRun, SigtermEndsTheRunWhileTheXServerIsStopped) {
     EXPECT_EQ(got, 255) << "stderr: " << zyk_.err();
     EXPECT_EQ(OneLine(zyk_.terminal()), "^C") << "terminal: '" << zyk_.terminal() << "'";
 }
+
+// ---- A display server that never answers the opening -----------------------
+
+// Whether zyk has come as far as opening its window: it catches the break
+// signals and holds a socket, its connection to the X server.
+bool OpeningTheWindow(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    unsigned long long caught = 0;
+    while (std::getline(status, line))
+        if (line.rfind("SigCgt:", 0) == 0) caught = std::stoull(line.substr(7), nullptr, 16);
+    for (int signal : {SIGINT, SIGTERM})
+        if (!(caught & (1ull << (signal - 1)))) return false;
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+        if (target.rfind("socket:", 0) == 0) return true;
+    }
+    return false;
+}
+
+struct StalledCase {
+    const char* name;
+    xtest::Streams streams;
+    int signal;                 // sent once zyk is opening its window; 0 for none
+    int code;                   // how zyk ends
+    const char* terminal_line;  // what the terminal is left with (all of it, on one line)
+    const char* error_part;     // what standard error says; "" for nothing
+};
+
+void PrintTo(const StalledCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowStalled : public WindowRun, public ::testing::WithParamInterface<StalledCase> {};
+
+// An X server that takes the connection and never answers (a stalled
+// ssh -X link; here Xvfb stopped before zyk starts): a break ends zyk at
+// once with 255, as a break in its first frame would (the give-up's exit
+// code is 1, so 255 tells it came first); otherwise the window is given up
+// after a few seconds for the terminal, or with a line saying why.
+TEST_P(WindowStalled, ABreakEndsItAndTheWindowIsGivenUp) {
+    const StalledCase& c = GetParam();
+    ASSERT_EQ(kill(xvfb_.pid(), SIGSTOP), 0);
+    struct Resume {
+        pid_t pid;
+        ~Resume() { kill(pid, SIGCONT); }
+    } resume{xvfb_.pid()};
+    std::string error;
+    ASSERT_TRUE(zyk_.Start({"DISPLAY=" + display(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "TERM=xterm-256color"},
+                           &error, {}, c.streams))
+        << error;
+    const auto deadline = Clock::now() + std::chrono::seconds(int(xtest::kStartSeconds));
+    while (!OpeningTheWindow(zyk_.pid())) {
+        ASSERT_TRUE(zyk_.Running()) << "zyk ended before it opened its window";
+        ASSERT_LT(Clock::now(), deadline) << "zyk never connected to the X server";
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (c.streams == xtest::Streams::kAllOnTerminal) {
+        // The terminal display takes the alternate screen once the window is given up.
+        while (zyk_.TerminalSoFar().find("\x1b[?1049h") == std::string::npos) {
+            ASSERT_TRUE(zyk_.Running()) << "zyk ended instead of running in the terminal: " << zyk_.TerminalSoFar();
+            ASSERT_LT(Clock::now(), deadline) << "zyk did not take the terminal: " << zyk_.TerminalSoFar();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    if (c.signal) {
+        ASSERT_EQ(kill(zyk_.pid(), c.signal), 0);
+    }
+    std::string how;
+    const int got = zyk_.Wait(xtest::kEndSeconds, &how);
+    ASSERT_NE(got, -1) << how;
+    EXPECT_EQ(got, c.code) << "stderr: " << zyk_.err() << "terminal: " << zyk_.terminal();
+    if (c.streams == xtest::Streams::kAllOnTerminal) {
+        // The terminal given back, and the break's line after it.
+        const std::string shown = zyk_.terminal();
+        EXPECT_NE(shown.find("\x1b[?1049l"), std::string::npos) << shown;
+        EXPECT_EQ(OneLine(shown.substr(shown.rfind("\x1b[?1049l") + 8)).find(c.terminal_line), 0u) << shown;
+    } else {
+        EXPECT_EQ(OneLine(zyk_.terminal()), c.terminal_line) << "terminal: '" << zyk_.terminal() << "'";
+    }
+    if (*c.error_part) {
+        EXPECT_NE(zyk_.err().find(c.error_part), std::string::npos) << zyk_.err();
+        EXPECT_EQ(std::count(zyk_.err().begin(), zyk_.err().end(), '\n'), 1) << zyk_.err();
+    } else {
+        EXPECT_EQ(zyk_.err(), "");
+    }
+    EXPECT_EQ(zyk_.out(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowStalled,
+    ::testing::Values(StalledCase{"SigintAtTheTerminal", xtest::Streams::kTerminalInput, SIGINT, 255, "^C", ""},
+                      StalledCase{"SigtermWithoutTerminal", xtest::Streams::kNoTerminal, SIGTERM, 255, "", ""},
+                      StalledCase{"GivenUpWithoutTerminal", xtest::Streams::kNoTerminal, 0, 1, "",
+                                  "has not answered within"},
+                      StalledCase{"GivenUpForTheTerminal", xtest::Streams::kAllOnTerminal, SIGTERM, 255, "^C", ""}),
+    [](const ::testing::TestParamInfo<StalledCase>& info) { return std::string(info.param.name); });
 
 // ---- A window far larger than the screen ----------------------------------
 

@@ -103,18 +103,20 @@ void ZykProcess::Finish() {
     err_ = err_file_.Contents();
 }
 
-bool ZykProcess::Start(const Environment& changes, std::string* error, const std::vector<std::string>& arguments) {
+bool ZykProcess::Start(const Environment& changes, std::string* error, const std::vector<std::string>& arguments,
+                       Streams streams) {
     if (out_file_.fd() < 0 || err_file_.fd() < 0) return *error = "no temporary files", false;
-    // The pseudo-terminal is stdin and the controlling terminal, where the
-    // exit line goes; stdout and stderr go to files of their own.
     test::Launch launch;
     launch.argv = {ZYK_BINARY};
     launch.argv.insert(launch.argv.end(), arguments.begin(), arguments.end());
     launch.env = changes;
-    launch.pseudo_terminal = true;
-    launch.output = out_file_.fd();
-    launch.error = err_file_.fd();
+    launch.pseudo_terminal = streams != Streams::kNoTerminal;
+    if (streams != Streams::kAllOnTerminal) {
+        launch.output = out_file_.fd();
+        launch.error = err_file_.fd();
+    }
     if (!child_.Start(launch, error)) return false;
+    if (!launch.pseudo_terminal) return true;
     // Read to the end, or to EIO, which the master gives once the terminal
     // has closed.
     const int master = child_.terminal();
@@ -122,15 +124,21 @@ bool ZykProcess::Start(const Environment& changes, std::string* error, const std
         char buffer[65536];
         for (;;) {
             const ssize_t n = read(master, buffer, sizeof buffer);
-            if (n > 0)
+            if (n > 0) {
+                std::lock_guard<std::mutex> lock(terminal_mutex_);
                 terminal_.append(buffer, size_t(n));
-            else if (n < 0 && errno == EINTR)
+            } else if (n < 0 && errno == EINTR)
                 continue;
             else
                 break;
         }
     });
     return true;
+}
+
+std::string ZykProcess::TerminalSoFar() {
+    std::lock_guard<std::mutex> lock(terminal_mutex_);
+    return terminal_;
 }
 
 int ZykProcess::Wait(double timeout_s, std::string* how) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,15 +40,28 @@ private:
 // Environment changes: "NAME=value" sets, "NAME" alone removes.
 using test::Environment;
 
-// zyk running, its controlling terminal a pseudo-terminal whose output the
-// test reads (that is where the exit line goes), standard output and
-// standard error separate pipes.
+// Where zyk's standard streams go.
+enum class Streams {
+    // Its controlling terminal and standard input a pseudo-terminal whose
+    // output the test reads (that is where the exit line goes), standard
+    // output and standard error separate files.
+    kTerminalInput,
+    // All three on the pseudo-terminal, as at a person's terminal.
+    kAllOnTerminal,
+    // No terminal at all: standard input /dev/null, the outputs files.
+    kNoTerminal,
+};
+
+// zyk running.
 class ZykProcess {
 public:
     ~ZykProcess();
-    bool Start(const Environment& env, std::string* error, const std::vector<std::string>& arguments = {});
+    bool Start(const Environment& env, std::string* error, const std::vector<std::string>& arguments = {},
+               Streams streams = Streams::kTerminalInput);
     pid_t pid() const { return child_.pid(); }
     bool Running() { return child_.Running(); }
+    // What has reached the terminal so far.
+    std::string TerminalSoFar();
     // Waits for zyk to end: its exit code, or -1 if it did not exit in time
     // (it is killed) or ended by a signal (described in *how).
     int Wait(double timeout_s, std::string* how);
@@ -60,6 +74,7 @@ private:
     void Finish();
     test::ChildProcess child_;
     test::OutputFile out_file_, err_file_;
+    std::mutex terminal_mutex_;
     std::string terminal_, out_, err_;
     std::thread terminal_reader_;
 };

@@ -16,7 +16,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,6 +38,12 @@ namespace {
 constexpr int kWaitForKeySliceMs = 100;
 // How often the window's thread looks at its events when no picture comes.
 constexpr auto kEventSlice = std::chrono::milliseconds(10);
+// How long the window may take to open. A display server that has taken
+// the connection and never answers (a stalled ssh -X link, a stopped
+// server) would otherwise hold zyk for ever.
+constexpr auto kOpenWait = std::chrono::seconds(5);
+// How often a break signal is looked for meanwhile.
+constexpr auto kOpenSlice = std::chrono::milliseconds(20);
 // How long the end of a run waits for the window to close. A display server
 // that has not answered by then is left for the kernel to hang up on.
 constexpr auto kCloseWait = std::chrono::milliseconds(500);
@@ -156,10 +161,37 @@ struct WindowSide {
     Window window;
     HandOver hand_over;
     PictureTiming record;
-    std::promise<bool> opened;
     std::string reason;
     int width = 0, height = 0;
+
+    // Whether the window has opened: the window's thread says so, unless
+    // the run has given it up first.
+    enum class Opening { kWaiting, kOpened, kFailed, kGivenUp };
+    std::mutex opening_mutex;
+    std::condition_variable opening_changed;
+    Opening opening = Opening::kWaiting;
+
+    // The window's thread: false when the run has given the window up.
+    bool SayOpened(bool opened) {
+        std::lock_guard<std::mutex> lock(opening_mutex);
+        if (opening == Opening::kGivenUp) return false;
+        opening = opened ? Opening::kOpened : Opening::kFailed;
+        opening_changed.notify_all();
+        return true;
+    }
+    // The run: waits up to `slice`; at the deadline, gives the window up
+    // unless it has opened or failed by then.
+    Opening AwaitOpening(std::chrono::milliseconds slice, std::chrono::steady_clock::time_point deadline) {
+        std::unique_lock<std::mutex> lock(opening_mutex);
+        opening_changed.wait_for(lock, slice, [this] { return opening != Opening::kWaiting; });
+        if (opening == Opening::kWaiting && std::chrono::steady_clock::now() >= deadline) opening = Opening::kGivenUp;
+        return opening;
+    }
 };
+
+// A window's side given up while its thread is stuck in the display server:
+// kept for that thread, which may come back to it.
+WindowSide* given_up_side = nullptr;
 
 // The window's thread: opens the window, shows each picture the run posts,
 // turns events into inputs, and closes the window at the end.
@@ -173,11 +205,11 @@ void RunWindow(WindowSide* side) {
     pthread_sigmask(SIG_BLOCK, &breaks, nullptr);
 
     Window& window = side->window;
-    if (!window.Open(&side->reason)) {
-        side->opened.set_value(false);
+    const bool opened = window.Open(&side->reason);
+    if (!side->SayOpened(opened) || !opened) {
+        window.Close();  // given up: a window nobody looks at any more
         return;
     }
-    side->opened.set_value(true);
     window.Show();
     IndexedPicture picture;
     std::vector<WindowInput> inputs;
@@ -211,16 +243,53 @@ void Deliver(const std::vector<WindowInput>& inputs) {
     }
 }
 
+// Ends zyk while the window's thread is inside a display server that does
+// not answer: it cannot be called back from there, so neither it nor the X
+// library's exit code is waited for, and the kernel closes the connection.
+[[noreturn]] void EndBesideAStuckWindow(std::unique_ptr<WindowSide> side, std::thread* window_thread, int code) {
+    std::fflush(nullptr);
+    given_up_side = side.release();
+    window_thread->detach();
+    _exit(code);
+}
+
+// The display the window was to open on, for a message.
+std::string DisplayNamed() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return std::string(" (") + name + "=" + value + ")";
+    }
+    return "";
+}
+
 }  // namespace
 
 bool RunInWindow(uint8_t* exit_code, std::string* reason) {
     auto side = std::make_unique<WindowSide>();
-    std::future<bool> opened = side->opened.get_future();
     std::thread window_thread(RunWindow, side.get());
-    if (!opened.get()) {
-        window_thread.join();
-        *reason = side->reason;
-        return false;
+    const auto deadline = std::chrono::steady_clock::now() + kOpenWait;
+    for (;;) {
+        const WindowSide::Opening opening = side->AwaitOpening(kOpenSlice, deadline);
+        if (opening == WindowSide::Opening::kOpened) break;
+        if (opening == WindowSide::Opening::kFailed) {
+            window_thread.join();
+            *reason = side->reason;
+            return false;
+        }
+        if (opening == WindowSide::Opening::kGivenUp) {
+            *reason = "the display server" + DisplayNamed() + " has not answered within " +
+                      std::to_string(std::chrono::seconds(kOpenWait).count()) + " s";
+            given_up_side = side.release();
+            window_thread.detach();
+            return false;
+        }
+        if (TakeBreakSignal()) {
+            // A break before the intro has started ends it as one in its
+            // first frame would.
+            *exit_code = 255;
+            ShowOnTerminal("^C\r\n");
+            EndBesideAStuckWindow(std::move(side), &window_thread, *exit_code);
+        }
     }
 
     PowerOn(LocalTimeOfDay());
@@ -250,14 +319,9 @@ bool RunInWindow(uint8_t* exit_code, std::string* reason) {
     hand_over.Stop();
     if (!hand_over.WaitUntilClosed(std::chrono::steady_clock::now() + kCloseWait)) {
         // The display server does not answer (stopped, or gone without
-        // hanging up). The window's thread cannot be called back from
-        // inside it; end here, without running the X library's exit code,
-        // and let the kernel close the connection.
+        // hanging up).
         ShowTranscriptOnTerminal();
-        std::fflush(nullptr);
-        side.release();
-        window_thread.detach();
-        _exit(*exit_code);
+        EndBesideAStuckWindow(std::move(side), &window_thread, *exit_code);
     }
     window_thread.join();
     RunStats stats =

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include <cstdlib>
@@ -306,6 +307,51 @@ TEST(RunIntro, ShowsItsBuildOnATerminal) {
         EXPECT_NE(shown.find(part), std::string::npos) << part << " in: " << shown;
     const std::string end = "\r\033[Kzyk " ZYK_VERSION "\r\n";
     EXPECT_TRUE(shown.size() >= end.size() && shown.compare(shown.size() - end.size(), end.size(), end) == 0) << shown;
+}
+
+// tools/test-all keeps its output short: a line a step, ctest's closing line
+// for each build (what CI reads), the whole output of a failed test, why a
+// test was skipped, and exit code 1 when anything failed. ctest here is a
+// stand-in that passes in build/ and fails one test in build-sanitize/.
+TEST(TestAll, SaysWhatFailedAndWhyATestWasSkipped) {
+    const Program& program = kPrograms[0];
+    ASSERT_STREQ(program.label, "test_all");
+    const Tree tree(program);
+    ASSERT_TRUE(tree.made());
+    const fs::path ctest = tree.dir() / "stand-ins" / "ctest";
+    std::ofstream(ctest) << R"(#!/bin/sh
+dir=$2
+mkdir -p "$dir/Testing/Temporary"
+result=Passed; summary="100% tests passed, 0 tests failed out of 3"; code=0
+[ "$dir" = build-sanitize ] && { result=Failed; summary="67% tests passed, 1 tests failed out of 3"; code=8; }
+for name in A.Works B.Breaks C.Skips; do
+  case $name in
+    B.*) output="B's own words
+the second line of them"; passed=$result ;;
+    C.*) output="/src/c_test.cpp:9: Skipped
+this build has no C"; passed=Passed ;;
+    *) output="[  PASSED  ] 1 test."; passed=Passed ;;
+  esac
+  printf '1/3 Testing: %s\n1/3 Test: %s\nOutput:\n----------------------------------------------------------\n%s\n<end of output>\nTest %s.\n' "$name" "$name" "$output" "$passed" >> "$dir/Testing/Temporary/LastTest.log"
+  echo "1/3 Test #1: $name ......   $passed    0.01 sec"
+done
+echo "$summary"
+echo "The following tests did not run:"
+printf '\t  3 - C.Skips (Skipped)\n'
+[ $code -eq 0 ] || printf 'The following tests FAILED:\n\t  2 - B.Breaks (Failed)\n'
+exit $code
+)";
+    fs::permissions(ctest, fs::perms::owner_all);
+    const test::Outcome run = tree.Run(program, "");
+    EXPECT_EQ(run.code, 1) << run.out << run.err;
+    for (const char* line :
+         {"100% tests passed, 0 tests failed out of 3", "67% tests passed, 1 tests failed out of 3", "B's own words",
+          "the second line of them", "test-all: build/: skipped C.Skips: this build has no C",
+          "test-all: build-sanitize/: skipped C.Skips: this build has no C"})
+        EXPECT_NE(run.out.find(std::string("\n") + line + "\n"), std::string::npos) << line << " in:\n" << run.out;
+    EXPECT_EQ(run.out.find("A.Works"), std::string::npos) << run.out;  // a test that passed says nothing
+    EXPECT_LT(std::count(run.out.begin(), run.out.end(), '\n'), 25) << run.out;
+    EXPECT_EQ(run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1), "test-all: FAILED in 1 of 2 builds\n");
 }
 
 }  // namespace

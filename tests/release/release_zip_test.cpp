@@ -45,7 +45,8 @@ TEST(ReleaseZip, ComIsTheBuildsOwnByteForByte) {
 }
 
 TEST(ReleaseZip, WebPageIsTheBuildsOwnByteForByte) {
-    if (!HasWebPage()) GTEST_SKIP() << "no web page in this build";
+    if (!HasWebPage())
+        GTEST_SKIP() << "this build makes no web page (the sanitizer build never does; a plain one where em++ is)";
     const std::string built = test::ReadFile(ZYK_WEB_PAGE);
     ASSERT_FALSE(built.empty());
     EXPECT_TRUE(ZipMember(kZip, "ZYK.HTM") == built);

@@ -185,7 +185,9 @@ class Once(argparse.Action):
 def main():
     # --help and --version written here, not by argparse, which would not
     # say when the write failed.
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0], add_help=False)
+    # Started through terminal_output.sh, it goes by that name.
+    name = os.environ.pop("ZYK_PROGRAM_NAME", None) or os.path.basename(sys.argv[0])
+    parser = argparse.ArgumentParser(prog=name, description=__doc__.splitlines()[0], add_help=False)
     here = os.path.dirname(os.path.abspath(__file__))
     parser.add_argument("--zyk", action=Once, default=os.path.join(here, "..", "build", "zyk"),
                         help="the zyk to run (default: build/zyk)")

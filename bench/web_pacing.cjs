@@ -44,7 +44,10 @@ function fail(message, code) {
   process.exit(code);
 }
 
-const usageError = commandLine.usageError('web_pacing.cjs', usage);
+// Started through bench/web-pacing, it goes by that name.
+const name = process.env.ZYK_PROGRAM_NAME || 'web_pacing.cjs';
+delete process.env.ZYK_PROGRAM_NAME;
+const usageError = commandLine.usageError(name, usage);
 
 let seconds = 10;
 let page = path.join(__dirname, '..', 'build', 'zyk.html');
@@ -60,9 +63,9 @@ for (let k = 0; k < args.length; ++k) {
     return args[++k];
   };
   if (arg === '--help' || arg === '-h') {
-    commandLine.answer('web_pacing.cjs', usage);
+    commandLine.answer(name, usage);
   } else if (arg === '--version') {
-    commandLine.version('web_pacing.cjs', path.join(__dirname, '..'));
+    commandLine.version(name, path.join(__dirname, '..'));
   } else if (arg === '--seconds') {
     seconds = commandLine.seconds(value(), 3600);
     if (!(seconds > 0)) usageError('--seconds takes a number of seconds up to 3600');

@@ -54,7 +54,8 @@ struct Program {
     bool builds_first;
 };
 
-// run-intro and frame-cost answer with the program they build and start.
+// run-intro and frame-cost answer --help and --version themselves, before
+// anything is built; other arguments go to the program they build and start.
 // clang-format off
 const Program kPrograms[] = {
     {"test_all", "test-all", "tools/test-all", {"tools/test-all", "tools/lib/print_version.sh"}, {"tools/install-packages"}, {}, false, false},
@@ -63,21 +64,21 @@ const Program kPrograms[] = {
     {"run_in_dosbox", "run-in-dosbox", "tools/run-in-dosbox", {"tools/run-in-dosbox", "tools/lib/print_version.sh"}, {}, {}, false, false},
     {"build_web", "build-web", "tools/build-web", {"tools/build-web", "tools/lib/print_version.sh"}, {}, {}, false, false},
     {"run_web", "run-web", "tools/run-web", {"tools/run-web", "tools/lib/command_line.cjs"}, {"tools/build-web"}, {}, false, false},
-    {"run_intro", "zyk", "tools/run-intro", {"tools/run-intro"}, {"tools/install-packages"},
-     {{"build/zyk", ZYK_BINARY}}, true, true},
+    {"run_intro", "run-intro", "tools/run-intro", {"tools/run-intro", "tools/lib/print_version.sh"}, {"tools/install-packages"},
+     {{"build/zyk", ZYK_BINARY}}, false, true},
 #ifdef ZYK_DOS_BENCH
     {"zyk_dos_bench", "zyk-dos-bench", ZYK_DOS_BENCH, {}, {}, {}, true, false},
-    {"frame_cost", "zyk-dos-bench", "bench/frame-cost", {"bench/frame-cost"}, {"tools/install-packages"},
-     {{"build/bench/zyk-dos-bench", ZYK_DOS_BENCH}}, true, true},
+    {"frame_cost", "frame-cost", "bench/frame-cost", {"bench/frame-cost", "tools/lib/print_version.sh"}, {"tools/install-packages"},
+     {{"build/bench/zyk-dos-bench", ZYK_DOS_BENCH}}, false, true},
 #endif
-    {"web_pacing", "web_pacing.cjs", "bench/web-pacing", {"bench/web-pacing", "bench/web_pacing.cjs", "tools/lib/command_line.cjs"}, {}, {},
+    {"web_pacing", "web-pacing", "bench/web-pacing", {"bench/web-pacing", "bench/web_pacing.cjs", "tools/lib/command_line.cjs"}, {}, {},
      false, false},
     {"web_pacing_cjs", "web_pacing.cjs", "node bench/web_pacing.cjs", {"bench/web_pacing.cjs", "tools/lib/command_line.cjs"}, {}, {}, false, false},
     {"window_pacing", "window_pacing.sh", "bench/window_pacing.sh", {"bench/window_pacing.sh", "tools/lib/print_version.sh"}, {}, {}, false, false},
     {"capture_speed", "capture_speed.sh", "bench/capture_speed.sh", {"bench/capture_speed.sh", "tools/lib/print_version.sh"}, {}, {}, false, false},
     {"terminal_output_py", "terminal_output.py", "bench/terminal_output.py", {"bench/terminal_output.py"}, {}, {},
      false, false},
-    {"terminal_output_sh", "terminal_output.py", "bench/terminal_output.sh",
+    {"terminal_output_sh", "terminal_output.sh", "bench/terminal_output.sh",
      {"bench/terminal_output.sh", "bench/terminal_output.py"}, {}, {}, false, false},
 };
 // clang-format on
@@ -168,7 +169,7 @@ TEST_P(ToolsCommandLine, AnswersHelpVersionAndUsageErrorsWithoutStartingWork) {
         EXPECT_EQ(help.out.rfind("usage: ", 0), 0u) << help.out;
         EXPECT_NE(help.out.find(program.name), std::string::npos) << help.out;
         EXPECT_EQ(help.err, "");
-        EXPECT_EQ(tree.Started(program.builds_first), "");
+        EXPECT_EQ(tree.Started(false), "");
     }
     {
         SCOPED_TRACE("--version");
@@ -176,14 +177,14 @@ TEST_P(ToolsCommandLine, AnswersHelpVersionAndUsageErrorsWithoutStartingWork) {
         EXPECT_EQ(answer.code, 0) << answer.err;
         EXPECT_EQ(answer.out, std::string(program.name) + " " + version + "\n");
         EXPECT_EQ(answer.err, "");
-        EXPECT_EQ(tree.Started(program.builds_first), "");
+        EXPECT_EQ(tree.Started(false), "");
     }
     for (const char* option : {"--help", "--version"}) {
         SCOPED_TRACE(std::string(option) + " >/dev/full");
         const test::Outcome lost = tree.Run(program, std::string(option) + " >/dev/full");
         EXPECT_EQ(lost.code, 1) << lost.err;
         EXPECT_NE(lost.err, "");
-        EXPECT_EQ(tree.Started(program.builds_first), "");
+        EXPECT_EQ(tree.Started(false), "");
     }
     {
         SCOPED_TRACE("an unknown option");
@@ -294,7 +295,7 @@ TEST(RunIntro, ShowsItsBuildOnATerminal) {
            "echo '[100%] Built target zyk'\n";
     const char* path = std::getenv("PATH");
     test::Launch launch;
-    launch.argv = {(tree.dir() / "tools" / "run-intro").string(), "--version"};
+    launch.argv = {(tree.dir() / "tools" / "run-intro").string(), "--no-such-option"};
     launch.env = {"PATH=" + (tree.dir() / "stand-ins").string() + ":" + (path ? path : "/usr/bin:/bin")};
     launch.pseudo_terminal = true;
     test::ChildProcess run;
@@ -302,11 +303,10 @@ TEST(RunIntro, ShowsItsBuildOnATerminal) {
     ASSERT_TRUE(run.Start(launch, &error)) << error;
     const std::string shown = ReadTerminal(run.terminal(), 60);
     ASSERT_TRUE(run.Wait(10));
-    EXPECT_EQ(run.ExitCode(), 0) << shown;
+    EXPECT_EQ(run.ExitCode(), 2) << shown;  // zyk's answer to the argument it was passed
     for (const char* part : {"building zyk, zyk-capture and ZYK.COM in build/", " 40%", "100%"})
         EXPECT_NE(shown.find(part), std::string::npos) << part << " in: " << shown;
-    const std::string end = "\r\033[Kzyk " ZYK_VERSION "\r\n";
-    EXPECT_TRUE(shown.size() >= end.size() && shown.compare(shown.size() - end.size(), end.size(), end) == 0) << shown;
+    EXPECT_NE(shown.find("\r\033[Kzyk: unknown argument '--no-such-option'\r\n"), std::string::npos) << shown;
 }
 
 // tools/test-all keeps its output short: a line a step, ctest's closing line

@@ -9,10 +9,14 @@
 // Here the other two times become the modification time, the ids 0, and the
 // permissions rw-r--r--. Nothing moves: every field keeps its size, and the
 // members' data and checksums are untouched.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 #include <string>
 
 #include "platform/host/output_file.h"
@@ -131,6 +135,40 @@ bool Normalise(Zip& zip) {
     return true;
 }
 
+// The input, whole: a file, or a pipe read to its end, but nothing larger
+// than a zip we make could be (a few hundred KB), so that /dev/zero or a
+// mistaken disk image is refused instead of read until memory runs out.
+constexpr size_t kMostInput = 64 << 20;
+
+bool ReadInput(const std::string& path, std::string* bytes, std::string* error) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0) {
+        *error = "cannot read " + path + ": " + std::strerror(errno);
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        close(fd);
+        *error = path + " is a folder, not a zip";
+        return false;
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) *error = "cannot read " + path + ": " + std::strerror(errno);
+        if (got <= 0) break;
+        bytes->append(buffer, size_t(got));
+        if (bytes->size() > kMostInput) {
+            *error = path + " is larger than " + std::to_string(kMostInput >> 20) + " MiB: no zip of ours is";
+            break;
+        }
+    }
+    close(fd);
+    return error->empty();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,14 +176,11 @@ int main(int argc, char** argv) {
         return answered;
     if (argc != 3) return tools::UsageError("zip_normalise", "takes an input and an output", kUsage);
     const std::string input = argv[1], output = argv[2];
-    std::ifstream in(input, std::ios::binary);
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    if (!in || in.bad()) {
-        std::fprintf(stderr, "zip_normalise: cannot read %s\n", input.c_str());
+    Zip zip;
+    if (!ReadInput(input, &zip.bytes, &zip.fault)) {
+        std::fprintf(stderr, "zip_normalise: %s\n", zip.fault.c_str());
         return 1;
     }
-    Zip zip{contents.str(), ""};
     if (!Normalise(zip)) {
         std::fprintf(stderr, "zip_normalise: %s: %s\n", input.c_str(), zip.fault.c_str());
         return 1;

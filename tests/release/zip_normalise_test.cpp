@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -107,6 +108,30 @@ TEST_F(ZipNormalise, WhatIsNotAZipIsRefusedAndTheOutputKept) {
         EXPECT_EQ(test::ReadFile(output), "old");
     }
     EXPECT_EQ(Entries(dir_), (std::set<std::string>{"bad.zip", "members", "out.zip"}));
+}
+
+// What cannot be a zip is refused by what it is, before it is read whole:
+// a folder, and an input beyond any zip's size (/dev/zero never ends).
+TEST_F(ZipNormalise, FolderOrEndlessInputIsRefused) {
+    const std::string output = dir_ + "/out.zip";
+    struct Case {
+        std::string input;
+        const char* says;
+    };
+    const Case kCases[] = {
+        {members_, "is a folder, not a zip"},
+        {"/dev/zero", "is larger than"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.input);
+        test::RunOptions options;
+        options.timeout_s = 20;
+        const test::Outcome outcome = test::Run({ZYK_ZIP_NORMALISE, c.input, output}, options);
+        EXPECT_EQ(outcome.code, 1) << outcome.err;
+        EXPECT_EQ(outcome.err.rfind("zip_normalise: " + c.input + " " + c.says, 0), 0u) << outcome.err;
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    }
+    EXPECT_EQ(Entries(dir_), (std::set<std::string>{"members"}));
 }
 
 struct OutputCase {

@@ -1,6 +1,7 @@
 #include "platform/host/console_transcript.h"
 
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "platform/host/write_all.h"
@@ -37,6 +38,14 @@ void ShowOnTerminal(const std::string& text) {
     close(tty);
 }
 
-void WriteToTerminal(int fd, const std::string& text) { WriteAll(fd, text.data(), text.size(), kExitLineMilliseconds); }
+void WriteToTerminal(int fd, const std::string& text) {
+    // A terminal in its normal mode turns each "\n" into "\r\n" itself;
+    // ours would show as "\r\r\n" there.
+    struct termios settings;
+    std::string lines = text;
+    if (tcgetattr(fd, &settings) == 0 && (settings.c_oflag & OPOST) && (settings.c_oflag & ONLCR))
+        for (size_t at; (at = lines.find("\r\n")) != std::string::npos;) lines.erase(at, 1);
+    WriteAll(fd, lines.data(), lines.size(), kExitLineMilliseconds);
+}
 
 }  // namespace host

@@ -22,7 +22,8 @@ void ShowTranscriptOnTerminal();
 void ShowOnTerminal(const std::string& text);
 
 // Writes text to a terminal's descriptor, giving up on a terminal that has
-// not taken it within a quarter of a second.
+// not taken it within a quarter of a second; a terminal that adds its own
+// carriage returns gets the lines without ours.
 void WriteToTerminal(int fd, const std::string& text);
 
 }  // namespace host

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/ioctl.h>
@@ -659,6 +660,62 @@ TEST(StuckTerminal, ABreakStillEndsTheRun) {
     ASSERT_EQ(tcgetattr(zyk.terminal(), &settings), 0);
     EXPECT_TRUE(settings.c_lflag & ECHO) << "echo back on";
     EXPECT_TRUE(settings.c_lflag & ICANON) << "line editing back on";
+}
+
+// ---- The bytes of the exit line ---------------------------------------------------
+
+// All that zyk writes to a pseudo-terminal, read as it comes; `press`, once
+// the first picture is there, is typed, or with no text a SIGTERM is sent.
+std::string PseudoTerminalRun(const char* press) {
+    test::ChildProcess zyk;
+    test::Launch launch;
+    launch.argv = {ZYK_BINARY, "--terminal"};
+    launch.env = {"LANG=C.UTF-8",        "LC_ALL",  "LC_CTYPE",       "NO_COLOR",
+                  "TERM=xterm-256color", "DISPLAY", "WAYLAND_DISPLAY"};
+    launch.pseudo_terminal = true;
+    std::string error, text;
+    EXPECT_TRUE(zyk.Start(launch, &error)) << error;
+    if (!error.empty()) return text;
+    bool pressed = false;
+    for (const auto deadline = Clock::now() + kPatience; Clock::now() < deadline;) {
+        if (!pressed && text.find("\u28ff") != std::string::npos) {
+            pressed = true;
+            if (press)
+                EXPECT_EQ(write(zyk.terminal(), press, strlen(press)), ssize_t(strlen(press)));
+            else
+                EXPECT_EQ(kill(zyk.pid(), SIGTERM), 0);
+        }
+        pollfd ready = {zyk.terminal(), POLLIN, 0};
+        if (poll(&ready, 1, 50) <= 0) continue;
+        char buffer[65536];
+        const ssize_t n = read(zyk.terminal(), buffer, sizeof buffer);
+        if (n > 0)
+            text.append(buffer, size_t(n));
+        else if (!(n < 0 && errno == EINTR))
+            break;  // EIO: zyk has closed its end
+    }
+    EXPECT_TRUE(zyk.Wait(10));
+    return text;
+}
+
+// The terminal is back in its own mode when the exit line comes, where it
+// turns a newline into CR LF itself: the line must not end CR CR LF.
+TEST(ExitLineBytes, EndWithOneCarriageReturnAndLineFeed) {
+    struct Case {
+        const char* name;
+        const char* press;
+        const char* ends;
+    };
+    const Case kCases[] = {{"key", "q", "made by ZYK\r\n"}, {"break", nullptr, "^C\r\n"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = PseudoTerminalRun(c.press);
+        const std::string end = c.ends;
+        ASSERT_GE(text.size(), end.size() + 1);
+        EXPECT_EQ(text.substr(text.size() - end.size()), end);
+        EXPECT_NE(text[text.size() - end.size() - 1], '\r');
+        EXPECT_EQ(text.find("\r\r\n"), std::string::npos);
+    }
 }
 
 // ---- No terminal -----------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "platform/capture/video_encoder.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/emulated/screen_picture.h"
+#include "platform/host/refresh_choice.h"
 #include "tools/lib/command_line.h"
 #include "tools/lib/strict_numbers.h"
 #include "zyk_version.h"
@@ -31,6 +32,7 @@ constexpr long kVideoScale = 4;        // 1280x960
 constexpr long kGifScale = 2;          // 640x480
 constexpr double kMostSeconds = 3600;  // an hour
 constexpr double kEndScreenSeconds = 2;
+constexpr int kMostGifRefresh = 100;  // every second frame: 50 a second
 
 const char kUsage[] =
     "usage: zyk-capture [options] OUTPUT.png\n"
@@ -47,10 +49,15 @@ const char kUsage[] =
     "  --break N            Ctrl+Break after frame N's retrace\n"
     "  --scale K            K x 320 pixels wide at 4:3, as a VGA monitor shows it (1..8);\n"
     "                       default: a PNG at the screen's own size (320x200, text 640x200),\n"
-    "                       a video 4 (1280x960), a GIF 2 (640x480)\n"
-    "  --video FILE         the run as a video at the VGA's 125875/1796 (70.086) frames a\n"
-    "                       second, through ffmpeg: .mp4 H.264, .webm VP9, .mkv FFV1 (lossless)\n"
+    "                       .mp4 and .webm 4 (1280x960), a GIF 2 (640x480), .mkv the\n"
+    "                       smallest size that holds each screen of the run by whole pixels\n"
+    "  --video FILE         the run as a video through ffmpeg, every frame once:\n"
+    "                       .mp4 H.264, .webm VP9, .mkv FFV1 (lossless, shown at 4:3)\n"
     "  --gif FILE           the run as an animated GIF that loops, every second frame\n"
+    "  --refresh HZ         a video at HZ frames a second, every frame still once (50 to\n"
+    "                       250; 60 plays evenly on video sites), a GIF at half that (HZ up\n"
+    "                       to 100); default the VGA's 125875/1796 (70.086); a still is the\n"
+    "                       same picture at any rate\n"
     "  --seconds S          how much of the run a video or GIF shows (up to 3600)\n"
     "  --frames N           the same in frames\n"
     "  --                   ends the options: an OUTPUT may then start with -\n"
@@ -65,6 +72,12 @@ const char kUsage[] =
     "the top text line at the end.\n";
 
 constexpr int64_t kMostFrame = 100000000;
+
+// A refresh rate in hertz, as zyk reads one: digits with at most one point,
+// from 50 to 250.
+bool ParseRefresh(const char* text, host::RefreshRate* rate) {
+    return host::ParseRateHz(text, rate) && rate->Hz() >= host::kLowestChosenHz && rate->Hz() <= host::kHighestChosenHz;
+}
 
 bool ParseClock(const char* text, ClockTime* time) {
     int32_t centiseconds;
@@ -93,6 +106,7 @@ Parsed ParseArguments(int argc, char** argv, Options* options, std::string* mess
     };
     tools::SeenOptions seen;
     bool options_ended = false;
+    double seconds = 0;  // --seconds, made frames once the rate is known
     for (int k = 1; k < argc; ++k) {
         const std::string arg = argv[k];
         const bool option = !options_ended && arg.size() > 1 && arg[0] == '-';
@@ -117,7 +131,6 @@ Parsed ParseArguments(int argc, char** argv, Options* options, std::string* mess
             return fail(arg + " given twice");
         }
         int64_t number;
-        double seconds;
         if (arg == "--clock") {
             if (!value() || !ParseClock(v, &options->script.clock)) return fail("--clock takes HH:MM:SS.hh");
         } else if (arg == "--frame") {
@@ -135,15 +148,19 @@ Parsed ParseArguments(int argc, char** argv, Options* options, std::string* mess
         } else if (arg == "--seconds") {
             if (!value() || !tools::ParseSeconds(v, kMostSeconds, &seconds) || host::FramesInSeconds(seconds) < 1)
                 return fail("--seconds takes 0.01 to 3600");
-            options->frames = host::FramesInSeconds(seconds);
         } else if (arg == "--frames") {
             const int64_t most = host::FramesInSeconds(kMostSeconds);
             if (!value() || !tools::ParseWholeNumber(v, 1, most, &options->frames))
                 return fail("--frames takes 1 to " + std::to_string(most));
+        } else if (arg == "--refresh") {
+            if (!value() || !ParseRefresh(v, &options->script.refresh))
+                return fail("--refresh takes 50 to 250 (hertz)");
         } else {
             return fail("unknown option " + arg);
         }
     }
+    // An hour at any refresh, and at least one frame.
+    if (seconds > 0) options->frames = std::max<int64_t>(host::FramesInSeconds(seconds, options->script.refresh), 1);
     const bool length_given = options->frames != 0;
     const bool recording = !options->video.empty() || !options->gif.empty();
     if (recording && !options->still.empty()) return fail("one output: a PNG, --video or --gif");
@@ -157,6 +174,9 @@ Parsed ParseArguments(int argc, char** argv, Options* options, std::string* mess
         return fail("a picture is a .png file (--video and --gif make the others)");
     if (!recording && length_given) return fail("--seconds and --frames are for --video and --gif");
     if (recording && options->frame) return fail("--frame is for a PNG");
+    // Players hold a GIF frame for at least 2 hundredths of a second.
+    if (!options->gif.empty() && options->script.refresh.Hz() > kMostGifRefresh)
+        return fail("--gif takes --refresh up to " + std::to_string(kMostGifRefresh));
     if (recording && !length_given && options->script.inputs.empty())
         return fail("a video or GIF needs --seconds, --frames, --key or --break");
     return Parsed::kRun;
@@ -219,11 +239,7 @@ int CaptureStill(const Options& options) {
 }
 
 // A recording's frame size: `scale` x 320 pixels wide at 4:3.
-struct FrameSize {
-    int width, height;
-};
-
-FrameSize RecordingSize(int scale) {
+host::PictureSize RecordingSize(int scale) {
     const int width = host::kScreenWidth * scale;
     return {width, width * 3 / 4};
 }
@@ -235,7 +251,7 @@ struct Recording {
 
 Recording PlanRecording(const Options& options) {
     Recording plan;
-    plan.end_frames = host::FramesInSeconds(kEndScreenSeconds);
+    plan.end_frames = host::FramesInSeconds(kEndScreenSeconds, options.script.refresh);
     plan.last_frame = options.frames;
     if (!plan.last_frame)
         for (const host::ScriptedInput& input : options.script.inputs)
@@ -244,19 +260,43 @@ Recording PlanRecording(const Options& options) {
     return plan;
 }
 
+// What ffmpeg makes: by default a lossy video at 1280x960, and a lossless
+// one at the screens' own size with the pixel shape that shows it at 4:3;
+// with --scale, square pixels at that size.
+host::VideoFormat VideoFormatFor(const Options& options, const Recording& plan) {
+    host::VideoFormat format;
+    format.container = options.container;
+    format.rate = options.script.refresh;
+    if (options.scale || options.container != host::VideoContainer::kMkv) {
+        format.size = RecordingSize(int(options.scale ? options.scale : kVideoScale));
+    } else {
+        format.size = host::SmallestHolding(host::ScreensOfRun(options.script, plan.last_frame));
+        format.pixel_shape = host::FourThirdsPixel(format.size);
+    }
+    return format;
+}
+
 int CaptureVideo(const Options& options) {
     const Recording plan = PlanRecording(options);
-    const int scale = int(options.scale ? options.scale : kVideoScale);
-    const FrameSize size = RecordingSize(scale);
+    const host::VideoFormat format = VideoFormatFor(options, plan);
+    // A scaled lossless video holds the stills of that --scale, row for row.
+    const bool scale_here = options.scale && options.container == host::VideoContainer::kMkv;
     std::string error;
     host::OutputFile output;
     if (!output.Open(options.video, &error)) return Failure(error);
-    host::VideoEncoder encoder;
-    if (!encoder.Start(&output, options.container, size.width, size.height, &error)) return Failure(error);
     host::ProgressLine progress(plan.total);
+    host::VideoEncoder encoder;
+    const auto on_waiting = [&progress](bool waiting) {
+        if (waiting)
+            progress.Stalled(kName, "waiting for ffmpeg: it has taken no frame for " +
+                                        std::to_string(host::VideoEncoder::kPatienceMilliseconds / 1000) + " s");
+    };
+    if (!encoder.Start(&output, format, on_waiting, &error)) return Failure(error);
     int64_t written = 0;
     const host::RunSummary summary = host::RecordRun(options.script, plan.last_frame, plan.end_frames, [&](int64_t at) {
-        if (!encoder.AddFrame(host::ScaleToFourThirds(host::CaptureScreen(), scale), &error)) return false;
+        const host::IndexedPicture screen = host::CaptureScreen();
+        if (!encoder.AddFrame(scale_here ? host::ScaleToFourThirds(screen, int(options.scale)) : screen, &error))
+            return false;
         written = at;
         progress.Update(at);
         return true;
@@ -264,9 +304,14 @@ int CaptureVideo(const Options& options) {
     progress.Finish();
     if (!error.empty() || !encoder.Finish(&error) || !output.Commit(&error)) return Failure(error);
     FILE* out = ReportStream(options.video);
-    std::fprintf(out, "%s: %s at %s a second (%.2f s), %dx%d\n", options.video.c_str(),
-                 Plural(uint64_t(written), "frame").c_str(), host::kFrameRateText, host::SecondsOfFrames(written),
-                 size.width, size.height);
+    std::string shape;
+    if (!(format.pixel_shape == host::PictureSize{1, 1}))
+        shape = ", pixels " + std::to_string(format.pixel_shape.width) + ":" +
+                std::to_string(format.pixel_shape.height) + " shown at 4:3";
+    std::fprintf(out, "%s: %s at %s a second (%.2f s), %dx%d%s\n", options.video.c_str(),
+                 Plural(uint64_t(written), "frame").c_str(), host::RateFraction(options.script.refresh).c_str(),
+                 host::SecondsOfFrames(written, options.script.refresh), format.size.width, format.size.height,
+                 shape.c_str());
     Report(out, options, summary);
     return 0;
 }
@@ -274,7 +319,7 @@ int CaptureVideo(const Options& options) {
 int CaptureGif(const Options& options) {
     const Recording plan = PlanRecording(options);
     const int scale = int(options.scale ? options.scale : kGifScale);
-    const FrameSize size = RecordingSize(scale);
+    const host::PictureSize size = RecordingSize(scale);
     std::string error;
     host::OutputFile output;
     if (!output.Open(options.gif, &error)) return Failure(error);
@@ -284,18 +329,20 @@ int CaptureGif(const Options& options) {
     const host::RunSummary summary = host::RecordRun(options.script, plan.last_frame, plan.end_frames, [&](int64_t at) {
         written = at;
         progress.Update(at);
-        if (at % 2 == 0) return true;  // every second frame: 35 a second, delays of 2 and 3 hundredths
+        if (at % 2 == 0)
+            return true;  // every second frame: 35 a second at the VGA's rate, delays of 2 and 3 hundredths
         const host::IndexedPicture picture = host::ScaleToFourThirds(host::CaptureScreen(), scale);
         return at == 1 ? gif.Start(&output, picture, &error)
-                       : gif.AddFrame(picture, host::CentisecondsAtFrame(at - 1), &error);
+                       : gif.AddFrame(picture, host::CentisecondsAtFrame(at - 1, options.script.refresh), &error);
     });
     progress.Finish();
     if (!error.empty()) return Failure(error);
-    if (!gif.Finish(host::CentisecondsAtFrame(written), &error) || !output.Commit(&error)) return Failure(error);
+    if (!gif.Finish(host::CentisecondsAtFrame(written, options.script.refresh), &error) || !output.Commit(&error))
+        return Failure(error);
     FILE* out = ReportStream(options.gif);
     std::fprintf(out, "%s: %s (%.2f s), every second frame of the run, %dx%d\n", options.gif.c_str(),
-                 Plural(uint64_t(gif.frames()), "frame").c_str(), host::SecondsOfFrames(written), size.width,
-                 size.height);
+                 Plural(uint64_t(gif.frames()), "frame").c_str(),
+                 host::SecondsOfFrames(written, options.script.refresh), size.width, size.height);
     Report(out, options, summary);
     return 0;
 }

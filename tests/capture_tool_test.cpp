@@ -65,6 +65,15 @@ TEST(CaptureTool, BadArgumentsAreUsageErrorsAndWriteNothing) {
         // a still is a PNG whatever the name asks for
         "--frame 3 " + dir + "/x.gif", "--frame 3 " + dir + "/x.mp4", "--frame 3 " + dir + "/x",
         "-- --frame 3 " + out,  // after --, --frame is an output name, and so two outputs
+        // a refresh rate from 50 to 250 hertz
+        "--video " + dir + "/v.mp4 --seconds 1 --refresh 49.999",
+        "--video " + dir + "/v.mp4 --seconds 1 --refresh 250.001", "--video " + dir + "/v.mp4 --seconds 1 --refresh 0",
+        "--video " + dir + "/v.mp4 --seconds 1 --refresh -60", "--video " + dir + "/v.mp4 --seconds 1 --refresh +60",
+        "--video " + dir + "/v.mp4 --seconds 1 --refresh ' 60'", "--video " + dir + "/v.mp4 --seconds 1 --refresh 0x3c",
+        "--video " + dir + "/v.mp4 --seconds 1 --refresh 60.", "--video " + dir + "/v.mp4 --seconds 1 --refresh .5e2",
+        "--video " + dir + "/v.mp4 --seconds 1 --refresh vga", "--video " + dir + "/v.mp4 --seconds 1 --refresh",
+        "--video " + dir + "/v.mp4 --seconds 1 --refresh 60 --refresh 60",
+        "--gif " + dir + "/v.gif --seconds 1 --refresh 101",  // a GIF shows 50 pictures a second at most
     };
     for (const std::string& args : kBad) {
         SCOPED_TRACE(args);

@@ -16,7 +16,7 @@ namespace {
 using test::Capture;
 using test::Still;
 
-constexpr double kFramesPerSecond = 125875.0 / 1796.0;
+constexpr double kVgaRate = 125875.0 / 1796.0;
 
 TEST(GifCapture, FramesDelaysAndPicturesKeepToTheRun) {
     struct Shown {
@@ -29,6 +29,7 @@ TEST(GifCapture, FramesDelaysAndPicturesKeepToTheRun) {
         size_t gif_frames;
         int intro_frames;  // how long it lasts, in the run's frames
         std::vector<Shown> shown;
+        double rate = kVgaRate;  // the run's frames a second
     };
     const Case kCases[] = {
         // 100 frames, then two seconds of "made by ZYK" as one long frame.
@@ -50,6 +51,18 @@ TEST(GifCapture, FramesDelaysAndPicturesKeepToTheRun) {
          17,
          31 + 140,
          {{15, "--frame 31 --scale 2"}, {16, "--break 31 --frame 33 --scale 2"}}},
+        // Timed to a 60 Hz refresh: the same frames, 30 a second, and the
+        // end screen two seconds of those.
+        {"--clock 21:13:09.51 --key 100 --scale 1 --refresh 60",
+         320,
+         240,
+         51,
+         100 + 120,
+         {{10, "--clock 21:13:09.51 --frame 21 --scale 1"},
+          {50, "--clock 21:13:09.51 --key 100 --frame 101 --scale 1"}},
+         60},
+        // The fastest a GIF is played: 50 pictures a second.
+        {"--seconds 2 --scale 1 --refresh 100", 320, 240, 100, 200, {{99, "--frame 199 --scale 1"}}, 100},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.args);
@@ -66,12 +79,12 @@ TEST(GifCapture, FramesDelaysAndPicturesKeepToTheRun) {
         // Frame j shows run frame 2j + 1, from 2j frames' time on.
         int shown_until = 0;
         for (size_t j = 0; j < gif.frames.size(); ++j) {
-            const double true_start = 100.0 * 2 * j / kFramesPerSecond;
+            const double true_start = 100.0 * 2 * j / c.rate;
             ASSERT_LE(std::fabs(shown_until - true_start), 1.0) << "frame " << j;
             EXPECT_GE(gif.frames[j].delay, 2) << "frame " << j;
             shown_until += gif.frames[j].delay;
         }
-        EXPECT_LE(std::fabs(shown_until - 100.0 * c.intro_frames / kFramesPerSecond), 1.0);
+        EXPECT_LE(std::fabs(shown_until - 100.0 * c.intro_frames / c.rate), 1.0);
         for (const Shown& s : c.shown) {
             SCOPED_TRACE(s.still);
             const std::vector<uint8_t> still = Still(dir, s.still);

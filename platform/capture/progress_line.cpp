@@ -15,6 +15,7 @@ void ProgressLine::Finish() {
 }
 
 void ProgressLine::Update(int64_t done) {
+    done_ = done;
     if (!on_terminal_) return;
     const Clock::time_point now = Clock::now();
     const double elapsed = std::chrono::duration<double>(now - started_).count();
@@ -27,6 +28,17 @@ void ProgressLine::Update(int64_t done) {
     const double left = rate > 0 ? (total_ - done) / rate : 0;
     std::fprintf(stderr, "\r%lld of %lld frames, %.0f frames a second, %.0f s left\033[K", (long long)done,
                  (long long)total_, rate, left);
+    std::fflush(stderr);
+}
+
+void ProgressLine::Stalled(const char* program, const std::string& what) {
+    if (!on_terminal_) {
+        std::fprintf(stderr, "%s: %s\n", program, what.c_str());
+        return;
+    }
+    showing_ = true;
+    shown_ = Clock::now();
+    std::fprintf(stderr, "\r%lld of %lld frames, %s\033[K", (long long)done_, (long long)total_, what.c_str());
     std::fflush(stderr);
 }
 

@@ -5,6 +5,7 @@
 
 #include "effects/effects.h"
 #include "platform/emulated/emulated_pc.h"
+#include "platform/emulated/screen_picture.h"
 
 namespace host {
 namespace {
@@ -40,6 +41,7 @@ std::string TopLine() {
 RunSummary RecordRun(const RunScript& script, int64_t last_frame, int64_t end_frames,
                      const std::function<bool(int64_t frame)>& on_frame) {
     PowerOn(script.clock);
+    SetRefresh(script.refresh);
     Machine& pc = Pc();
     bool stopped = false;    // on_frame asked to stop
     bool cut_short = false;  // the Esc was ours, not the script's
@@ -88,6 +90,21 @@ int64_t RecordedFrames(const RunScript& script, int64_t last_frame, int64_t end_
     int64_t ends = INT64_MAX;
     for (const ScriptedInput& input : script.inputs) ends = std::min(ends, std::max<int64_t>(input.frame, 1));
     return ends <= last_frame ? ends + end_frames : last_frame;
+}
+
+std::vector<PictureSize> ScreensOfRun(const RunScript& script, int64_t last_frame) {
+    std::vector<PictureSize> screens = {{kScreenWidth, kScreenHeight}};
+    const bool ends = std::any_of(script.inputs.begin(), script.inputs.end(), [&](const ScriptedInput& input) {
+        return std::max<int64_t>(input.frame, 1) <= last_frame;
+    });
+    if (ends) {
+        // A fresh machine shows the text screen, blank: the size of the one
+        // the run leaves.
+        PowerOn();
+        const IndexedPicture text = CaptureScreen();
+        screens.push_back({text.width, text.height});
+    }
+    return screens;
 }
 
 }  // namespace host

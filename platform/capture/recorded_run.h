@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/capture/picture_size.h"
+#include "platform/emulated/refresh_rate.h"
 #include "platform/pc.h"
 
 namespace host {
@@ -21,6 +23,7 @@ struct ScriptedInput {
 
 struct RunScript {
     ClockTime clock = {12, 0, 0, 0};
+    RefreshRate refresh = kVgaRefresh;  // changes when frames are due, never what they show
     std::vector<ScriptedInput> inputs;
 };
 
@@ -45,6 +48,10 @@ RunSummary RecordRun(const RunScript& script, int64_t last_frame, int64_t end_fr
 // How many frame numbers RecordRun will give: the run ends after the first
 // frame at which a keystroke or Ctrl+Break is waiting.
 int64_t RecordedFrames(const RunScript& script, int64_t last_frame, int64_t end_frames);
+
+// The sizes of the screens those frames show (as CaptureScreen() gives
+// them): mode 13h's, and the text screen's when the run ends within them.
+std::vector<PictureSize> ScreensOfRun(const RunScript& script, int64_t last_frame);
 
 }  // namespace host
 

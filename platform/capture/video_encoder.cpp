@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -21,17 +22,39 @@ extern char** environ;
 namespace host {
 namespace {
 
-// Video sites and players assume BT.709 for HD; say so, and convert with it.
-const std::vector<std::string> kBt709 = {"-vf",
-                                         "scale=out_color_matrix=bt709:out_range=tv",
-                                         "-colorspace",
-                                         "bt709",
-                                         "-color_primaries",
-                                         "bt709",
-                                         "-color_trc",
-                                         "bt709",
-                                         "-color_range",
-                                         "tv"};
+int EncoderThreads() { return int(std::clamp(std::thread::hardware_concurrency(), 1u, 12u)); }
+
+// Every encoder setting, chosen by measurement (the README gives the figures).
+std::vector<std::string> EncoderSettings(VideoContainer container) {
+    switch (container) {
+    case VideoContainer::kMp4: return {"-c:v", "libx264", "-preset", "superfast", "-crf", "18"};
+    case VideoContainer::kWebm:
+        return {"-c:v", "libvpx-vp9", "-crf", "31", "-b:v", "0", "-deadline", "good", "-cpu-used", "4", "-row-mt", "1"};
+    case VideoContainer::kMkv:
+        // FFV1 codes its slices on as many threads as it is given, but is
+        // given one unless asked.
+        return {"-c:v", "ffv1", "-level", "3", "-slices", "12", "-threads", std::to_string(EncoderThreads())};
+    }
+    return {};
+}
+
+// How each frame becomes the video's: scaled by repeating pixels, and for
+// H.264 and VP9 turned into BT.709 4:2:0 (what video sites and players
+// assume for HD). The colours are converted at the screen's own size, in
+// 4:4:4, before the pixels are repeated; the chroma is halved last, by
+// area.
+std::string Filters(const VideoFormat& format) {
+    const std::string size = std::to_string(format.size.width) + ":" + std::to_string(format.size.height);
+    const std::string shape =
+        std::to_string(format.pixel_shape.width) + "/" + std::to_string(format.pixel_shape.height);
+    if (format.container == VideoContainer::kMkv)
+        return "scale=" + size + ":flags=neighbor,setsar=" + shape + ",format=bgr0";
+    return "scale=out_color_matrix=bt709:out_range=tv,format=yuv444p,scale=" + size +
+           ":flags=neighbor,scale=flags=area,format=yuv420p,setsar=" + shape;
+}
+
+const std::vector<std::string> kBt709 = {"-colorspace", "bt709", "-color_primaries", "bt709",
+                                         "-color_trc",  "bt709", "-color_range",     "tv"};
 
 std::string LastLine(int fd) {
     std::string text;
@@ -43,8 +66,6 @@ std::string LastLine(int fd) {
     const size_t start = text.find_last_of("\r\n");
     return start == std::string::npos ? text : text.substr(start + 1);
 }
-
-int EncoderThreads() { return int(std::clamp(std::thread::hardware_concurrency(), 1u, 12u)); }
 
 }  // namespace
 
@@ -60,36 +81,24 @@ bool VideoContainerFor(const std::string& path, VideoContainer* container) {
     return true;
 }
 
-std::vector<std::string> FfmpegArguments(VideoContainer container, int width, int height,
-                                         const std::string& destination, bool seekable) {
-    std::vector<std::string> args = {"-hide_banner", "-nostdin",
-                                     "-loglevel",    "error",
-                                     "-f",           "rawvideo",
-                                     "-pix_fmt",     "rgb24",
-                                     "-video_size",  std::to_string(width) + "x" + std::to_string(height),
-                                     "-framerate",   kFrameRateText,
-                                     "-i",           "pipe:0"};
+std::vector<std::string> FfmpegArguments(const VideoFormat& format, const std::string& destination, bool seekable) {
+    std::vector<std::string> args = {"-hide_banner", "-nostdin", "-loglevel",  "error",
+                                     "-f",           "ppm_pipe", "-framerate", RateFraction(format.rate),
+                                     "-i",           "pipe:0",   "-vf",        Filters(format)};
     auto add = [&args](const std::vector<std::string>& more) { args.insert(args.end(), more.begin(), more.end()); };
-    switch (container) {
+    add(EncoderSettings(format.container));
+    switch (format.container) {
     case VideoContainer::kMp4:
-        add({"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p"});
         add(kBt709);
         // Seekable: the index up front, so a browser starts at once. A pipe:
         // fragments, which need no seeking back.
         add({"-movflags", seekable ? "+faststart" : "frag_keyframe+empty_moov", "-f", "mp4"});
         break;
     case VideoContainer::kWebm:
-        add({"-c:v", "libvpx-vp9", "-crf", "31", "-b:v", "0", "-deadline", "good", "-cpu-used", "4", "-row-mt", "1",
-             "-pix_fmt", "yuv420p"});
         add(kBt709);
         add({"-f", "webm"});
         break;
-    case VideoContainer::kMkv:
-        // FFV1 codes its slices on as many threads as it is given, but is
-        // given one unless asked.
-        add({"-c:v", "ffv1", "-level", "3", "-slices", "12", "-threads", std::to_string(EncoderThreads()), "-pix_fmt",
-             "bgr0", "-f", "matroska"});
-        break;
+    case VideoContainer::kMkv: add({"-f", "matroska"}); break;
     }
     add({"-y", seekable ? "file:" + destination : destination});
     return args;
@@ -97,9 +106,10 @@ std::vector<std::string> FfmpegArguments(VideoContainer container, int width, in
 
 VideoEncoder::~VideoEncoder() { Stop(); }
 
-bool VideoEncoder::Start(OutputFile* output, VideoContainer container, int width, int height, std::string* error) {
+bool VideoEncoder::Start(OutputFile* output, const VideoFormat& format, std::function<void(bool)> on_waiting,
+                         std::string* error) {
     output_ = output;
-    rgb_.resize(size_t(width) * height * 3);
+    on_waiting_ = std::move(on_waiting);
     int pipe_ends[2];
     if (pipe2(pipe_ends, O_CLOEXEC) != 0) {
         *error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
@@ -108,7 +118,7 @@ bool VideoEncoder::Start(OutputFile* output, VideoContainer container, int width
     messages_ = memfd_create("ffmpeg messages", MFD_CLOEXEC);
     const bool seekable = output->seekable();
     const std::vector<std::string> args =
-        FfmpegArguments(container, width, height, seekable ? output->temporary_path() : "pipe:1", seekable);
+        FfmpegArguments(format, seekable ? output->temporary_path() : "pipe:1", seekable);
     std::vector<char*> argv = {const_cast<char*>("ffmpeg")};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -136,6 +146,8 @@ bool VideoEncoder::Start(OutputFile* output, VideoContainer container, int width
     posix_spawnattr_destroy(&attributes);
     close(pipe_ends[0]);
     frames_ = pipe_ends[1];
+    // Never blocked for good: a stuck ffmpeg is reported while we wait.
+    fcntl(frames_, F_SETFL, fcntl(frames_, F_GETFL) | O_NONBLOCK);
     if (spawned != 0) {
         Stop();
         *error = spawned == ENOENT ? "ffmpeg is not installed; install Debian's ffmpeg package (apt-get install ffmpeg)"
@@ -148,14 +160,26 @@ bool VideoEncoder::Start(OutputFile* output, VideoContainer container, int width
 }
 
 bool VideoEncoder::AddFrame(const IndexedPicture& picture, std::string* error) {
-    uint8_t* next = rgb_.data();
-    for (uint8_t index : picture.pixels) {
-        *next++ = picture.palette[index][0];
-        *next++ = picture.palette[index][1];
-        *next++ = picture.palette[index][2];
+    const std::string header =
+        "P6\n" + std::to_string(picture.width) + " " + std::to_string(picture.height) + "\n255\n";
+    ppm_.resize(header.size() + picture.pixels.size() * 3);
+    uint8_t* next = std::copy(header.begin(), header.end(), ppm_.data());
+    for (uint8_t index : picture.pixels) next = std::copy_n(picture.palette[index], 3, next);
+    const uint8_t* left = ppm_.data();
+    size_t to_write = ppm_.size();
+    bool waiting = false;
+    for (;;) {
+        size_t written = 0;
+        const bool whole = WriteAll(frames_, left, to_write, kPatienceMilliseconds, &written);
+        if (written && waiting && on_waiting_) on_waiting_(false);
+        if (written) waiting = false;
+        if (whole) return true;
+        if (errno != EAGAIN) return Failed(error);  // ffmpeg stopped reading: it has failed
+        left += written;
+        to_write -= written;
+        if (!waiting && on_waiting_) on_waiting_(true);
+        waiting = true;
     }
-    if (WriteAll(frames_, rgb_.data(), rgb_.size())) return true;
-    return Failed(error);  // ffmpeg stopped reading: it has failed
 }
 
 bool VideoEncoder::Finish(std::string* error) {

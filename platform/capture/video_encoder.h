@@ -1,15 +1,21 @@
 // Video files made by Debian's ffmpeg, run as a child process with an
-// argument vector: raw RGB frames go through a pipe, at the VGA's exact rate.
+// argument vector. Each frame goes through a pipe at the screen's own size
+// (320x200 for mode 13h) as a PPM picture, and ffmpeg scales it: that is a
+// twentieth of the bytes of a frame scaled up first, and ffmpeg converts the
+// colours before scaling, on the small picture.
 #ifndef ZYK_PLATFORM_CAPTURE_VIDEO_ENCODER_H
 #define ZYK_PLATFORM_CAPTURE_VIDEO_ENCODER_H
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/host/output_file.h"
+#include "platform/capture/frame_rate.h"
+#include "platform/capture/picture_size.h"
 #include "platform/emulated/screen_picture.h"
+#include "platform/host/output_file.h"
 
 namespace host {
 
@@ -21,10 +27,16 @@ enum class VideoContainer {
 };
 bool VideoContainerFor(const std::string& path, VideoContainer* container);
 
-// The arguments after "ffmpeg" that encode `width` x `height` RGB frames from
-// standard input into `destination` ("pipe:1" for standard output).
-std::vector<std::string> FfmpegArguments(VideoContainer container, int width, int height,
-                                         const std::string& destination, bool seekable);
+struct VideoFormat {
+    VideoContainer container = VideoContainer::kMp4;
+    PictureSize size = {0, 0};         // the video's frames; ffmpeg scales each frame to it
+    PictureSize pixel_shape = {1, 1};  // the sample aspect ratio players honour
+    RefreshRate rate = kVgaRefresh;
+};
+
+// The arguments after "ffmpeg" that encode PPM frames from standard input
+// into `destination` ("pipe:1" for standard output).
+std::vector<std::string> FfmpegArguments(const VideoFormat& format, const std::string& destination, bool seekable);
 
 class VideoEncoder {
 public:
@@ -33,10 +45,16 @@ public:
     VideoEncoder& operator=(const VideoEncoder&) = delete;
     ~VideoEncoder();  // an encoder never finished is stopped
 
+    // How long ffmpeg may take no frame before `on_waiting` hears of it.
+    static constexpr int kPatienceMilliseconds = 10000;
+
     // Starts ffmpeg writing into `output`. Fails with one line, naming the
-    // Debian package, when ffmpeg is not installed.
-    bool Start(OutputFile* output, VideoContainer container, int width, int height, std::string* error);
-    // Every frame has the size given to Start.
+    // Debian package, when ffmpeg is not installed. `on_waiting` is told
+    // true when ffmpeg has taken no frame for kPatienceMilliseconds, and
+    // false once it takes one again.
+    bool Start(OutputFile* output, const VideoFormat& format, std::function<void(bool waiting)> on_waiting,
+               std::string* error);
+    // A frame of any size; the video's size is ffmpeg's to make of it.
     bool AddFrame(const IndexedPicture& picture, std::string* error);
     // Ends the input and waits for ffmpeg; its failure comes with its reason.
     bool Finish(std::string* error);
@@ -47,9 +65,10 @@ private:
 
     OutputFile* output_ = nullptr;
     pid_t child_ = -1;
-    int frames_ = -1;    // the pipe ffmpeg reads
+    int frames_ = -1;    // the pipe ffmpeg reads, written without blocking
     int messages_ = -1;  // an unnamed file ffmpeg's stderr goes to
-    std::vector<uint8_t> rgb_;
+    std::function<void(bool)> on_waiting_;
+    std::vector<uint8_t> ppm_;
 };
 
 }  // namespace host

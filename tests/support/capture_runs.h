@@ -22,14 +22,19 @@ inline Outcome Capture(const std::string& arguments) {
     return RunShell(std::string(ZYK_CAPTURE_TOOL) + " " + arguments);
 }
 
-// The still zyk-capture makes with `arguments`, as RGB.
-inline std::vector<uint8_t> Still(const std::string& dir, const std::string& arguments) {
+// The still zyk-capture makes with `arguments`.
+inline Png StillPicture(const std::string& dir, const std::string& arguments) {
     const std::string path = dir + "/still.png";
     const Outcome result = Capture(arguments + " " + path);
     EXPECT_EQ(result.code, 0) << result.err;
-    const std::vector<uint8_t> rgb = ReadPng(path).Rgb();
+    const Png png = ReadPng(path);
     std::remove(path.c_str());
-    return rgb;
+    return png;
+}
+
+// The same, as RGB.
+inline std::vector<uint8_t> Still(const std::string& dir, const std::string& arguments) {
+    return StillPicture(dir, arguments).Rgb();
 }
 
 // Waits, up to a deadline, for a file in `dir` whose name starts with

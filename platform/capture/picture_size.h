@@ -1,0 +1,49 @@
+// Sizes of pictures, and the one size a recording gives screens of several
+// sizes (mode 13h, then the text screen after a key) without smearing any.
+#ifndef ZYK_PLATFORM_CAPTURE_PICTURE_SIZE_H
+#define ZYK_PLATFORM_CAPTURE_PICTURE_SIZE_H
+
+#include <stdint.h>
+
+#include <vector>
+
+namespace host {
+
+struct PictureSize {
+    int width, height;
+};
+inline bool operator==(PictureSize a, PictureSize b) { return a.width == b.width && a.height == b.height; }
+
+inline int64_t GreatestCommonDivisor(int64_t a, int64_t b) {
+    while (b) {
+        const int64_t rest = a % b;
+        a = b;
+        b = rest;
+    }
+    return a;
+}
+
+// The smallest size that holds each of `screens` exactly: on each axis a
+// whole number of its pixels for each of theirs (the least common multiple).
+inline PictureSize SmallestHolding(const std::vector<PictureSize>& screens) {
+    int64_t width = 1, height = 1;
+    for (const PictureSize& screen : screens) {
+        width = width / GreatestCommonDivisor(width, screen.width) * screen.width;
+        height = height / GreatestCommonDivisor(height, screen.height) * screen.height;
+    }
+    return {int(width), int(height)};
+}
+
+// The shape of one pixel, width to height in lowest terms, that shows a
+// picture of `size` at 4:3: 5:6 for 320x200 (each pixel 1.2 times as tall
+// as wide).
+inline PictureSize FourThirdsPixel(PictureSize size) {
+    // Shown as 4 by 3: width x w / (height x h) = 4 / 3.
+    const int64_t w = 4 * int64_t(size.height), h = 3 * int64_t(size.width);
+    const int64_t common = GreatestCommonDivisor(w, h);
+    return {int(w / common), int(h / common)};
+}
+
+}  // namespace host
+
+#endif

@@ -1,0 +1,42 @@
+// The one size a recording gives screens of several sizes, and the pixel
+// shape that shows it at 4:3.
+#include "platform/capture/picture_size.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using host::PictureSize;
+
+TEST(PictureSize, SmallestHoldingEveryScreenByWholePixelsShownAtFourThirds) {
+    struct Case {
+        std::vector<PictureSize> screens;
+        PictureSize holding, pixel;
+    };
+    const Case kCases[] = {
+        {{{320, 200}}, {320, 200}, {5, 6}},                            // mode 13h: each pixel 1.2 times as tall as wide
+        {{{320, 200}, {640, 200}}, {640, 200}, {5, 12}},               // text as 8x8 glyphs: half as wide again
+        {{{320, 200}, {720, 400}}, {2880, 400}, {5, 27}},              // text as 9x16 cells: 9x2 and 4x1 pixels
+        {{{720, 400}, {320, 200}, {720, 400}}, {2880, 400}, {5, 27}},  // the order and repeats do not matter
+        {{{1280, 960}}, {1280, 960}, {1, 1}},                          // 4:3 already
+        {{{320, 240}}, {320, 240}, {1, 1}},
+    };
+    for (const Case& c : kCases) {
+        const PictureSize holding = host::SmallestHolding(c.screens);
+        EXPECT_EQ(holding.width, c.holding.width);
+        EXPECT_EQ(holding.height, c.holding.height);
+        for (const PictureSize& screen : c.screens) {
+            EXPECT_EQ(holding.width % screen.width, 0);
+            EXPECT_EQ(holding.height % screen.height, 0);
+        }
+        const PictureSize pixel = host::FourThirdsPixel(holding);
+        EXPECT_EQ(pixel.width, c.pixel.width) << holding.width << "x" << holding.height;
+        EXPECT_EQ(pixel.height, c.pixel.height) << holding.width << "x" << holding.height;
+        // Shown: width x pixel width against height x pixel height is 4:3.
+        EXPECT_EQ(int64_t(holding.width) * pixel.width * 3, int64_t(holding.height) * pixel.height * 4);
+    }
+}
+
+}  // namespace

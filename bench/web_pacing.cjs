@@ -1,13 +1,14 @@
 // zyk.html in headless Chromium: the intro's frame rate on the page's own
 // clock and the CPU the page takes, over a stretch of wall time.
 //
-//   node bench/web_pacing.cjs [--seconds N] [--page PATH] [--width W --height H] [--no-drawing]
+//   node bench/web_pacing.cjs [--seconds N] [--runs N] [--width W --height H] [--refresh R] [--no-drawing] [--page PATH]...
 //
 // Run it through bench/web-pacing, which finds the node modules.
 // frames/s: retraces the intro ran, by the page's performance.now() (the
 // slope of a line fitted through the times the page presented them), from
 // one second in (start-up over) to the end; pictures/s: those the canvas
-// drew (at most one per display refresh); late: retraces presented more
+// drew (at most one per display refresh); judder: the share of pictures
+// whose advance in intro frames since the last is not the most common; late: retraces presented more
 // than one frame after they were due. CPU, as a share of one core: the
 // renderer's main thread (DevTools' TaskDuration), and every Chromium
 // process together (utime + stime from /proc), over the same stretch.
@@ -23,18 +24,23 @@ const commandLine = require('../tools/lib/command_line.cjs');
 
 const { writeAll } = commandLine;
 
-const usage = `usage: bench/web-pacing [--seconds N] [--width W --height H] [--no-drawing]
-       node bench/web_pacing.cjs [--page PATH] [the same options]
+const usage = `usage: bench/web-pacing [--seconds N] [--runs N] [--width W --height H] [--refresh R] [--no-drawing] [--page PATH]...
+       node bench/web_pacing.cjs [the same options]
 Runs zyk.html (default: build/zyk.html) in headless Chromium and prints the
-intro's frames a second, the pictures drawn a second and the CPU the page
-takes. web_pacing.cjs needs playwright-core: bench/web-pacing finds it in
-build/tests/web/node_modules, where the build installs it.
+intro's frames a second, the pictures drawn a second, the judder (the share
+of pictures whose advance in intro frames is not the most common one) and
+the CPU the page takes. Several --page take turns, run after run, and the
+summary gives each one's min / median / max. web_pacing.cjs needs
+playwright-core: bench/web-pacing finds it in build/tests/web/node_modules,
+where the build installs it.
 
   --seconds N    how long to measure, once the intro runs (default: 10)
   --width W      the page's width in pixels (default: 1280)
   --height H     the page's height in pixels (default: 988)
+  --runs N       how many runs of each page (default: 1)
+  --refresh R    opens the page with ?refresh=R
   --no-drawing   the page without putting the pictures on the canvas
-  --page PATH    the page (default: build/zyk.html)
+  --page PATH    a page (default: build/zyk.html); again for more pages
   --help         this text
   --version      the version
 `;
@@ -50,7 +56,9 @@ delete process.env.ZYK_PROGRAM_NAME;
 const usageError = commandLine.usageError(name, usage);
 
 let seconds = 10;
-let page = path.join(__dirname, '..', 'build', 'zyk.html');
+const pages = [];
+let runs = 1;
+let query = '';
 const viewport = { width: 1280, height: 988 };
 let skipDrawing = false;
 const once = commandLine.optionsSeen(usageError);
@@ -74,7 +82,12 @@ for (let k = 0; k < args.length; ++k) {
     if (size === null) usageError(`${arg} takes a number of pixels`);
     viewport[arg.slice(2)] = size;
   } else if (arg === '--page') {
-    page = path.resolve(value());
+    pages.push(path.resolve(value()));
+  } else if (arg === '--runs') {
+    runs = Number(value());
+    if (!(Number.isInteger(runs) && runs >= 1 && runs <= 100)) usageError('--runs takes a whole number from 1 to 100');
+  } else if (arg === '--refresh') {
+    query = `?refresh=${encodeURIComponent(value())}`;
   } else if (arg === '--no-drawing') {
     skipDrawing = true;
   } else {
@@ -82,7 +95,8 @@ for (let k = 0; k < args.length; ++k) {
   }
 }
 
-if (!fs.existsSync(page)) fail(`no ${page} (cmake --build build, or tools/build-web)`, 1);
+if (!pages.length) pages.push(path.join(__dirname, '..', 'build', 'zyk.html'));
+for (const page of pages) if (!fs.existsSync(page)) fail(`no ${page} (cmake --build build, or tools/build-web)`, 1);
 let chromium;
 try {
   ({ chromium } = require('playwright-core'));
@@ -125,9 +139,8 @@ async function taskSeconds(session) {
   return metrics.find((m) => m.name === 'TaskDuration').value;
 }
 
-(async () => {
-  // A server, so that its process tree can be measured.
-  const server = await chromium.launchServer({ executablePath: chromiumPath });
+// One run of one page: the figures over `seconds` of wall time.
+async function measure(server, file) {
   const browser = await chromium.connect(server.wsEndpoint());
   try {
     const context = await browser.newContext({ viewport });
@@ -135,26 +148,32 @@ async function taskSeconds(session) {
     const session = await context.newCDPSession(tab);
     await session.send('Performance.enable');
     await tab.addInitScript((skip) => { window.zykTest = { draws: 0, skipDrawing: skip }; }, skipDrawing);
-    await tab.goto(pathToFileURL(page).href);
-    // Counts the pictures the canvas drew: each draw sets `shown`.
+    await tab.goto(pathToFileURL(file).href + query);
+    // Counts the pictures the canvas drew (each draw sets `shown`), and how
+    // many intro frames each advanced since the one before.
     await tab.evaluate(() => {
       const test = window.zykTest;
       let shown = test.shown;
-      Object.defineProperty(test, 'shown', { get: () => shown, set: (v) => { shown = v; ++test.draws; } });
+      test.advances = [];
+      Object.defineProperty(test, 'shown', { get: () => shown, set: (v) => {
+        if (shown !== undefined) test.advances.push(v - shown);
+        shown = v;
+        ++test.draws;
+      } });
     });
     await tab.waitForFunction(() => window.zykTest.presentTimes && window.zykTest.presentTimes.length >= 70);
-    const browserPid = server.process().pid;
 
-    const start = await tab.evaluate(() => ({ now: performance.now(), frames: window.zykTest.presented, draws: window.zykTest.draws }));
-    const cpu0 = treeCpuSeconds(browserPid), task0 = await taskSeconds(session), wall0 = process.hrtime.bigint();
+    const start = await tab.evaluate(() => ({ now: performance.now(), frames: window.zykTest.presented, draws: window.zykTest.draws,
+                                               advances: window.zykTest.advances.length }));
+    const cpu0 = treeCpuSeconds(server.process().pid), task0 = await taskSeconds(session), wall0 = process.hrtime.bigint();
     await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
     const end = await tab.evaluate(() => ({ now: performance.now(), frames: window.zykTest.presented, draws: window.zykTest.draws,
-                                             times: window.zykTest.presentTimes.slice(-2000) }));
-    const cpu1 = treeCpuSeconds(browserPid), task1 = await taskSeconds(session), wall1 = process.hrtime.bigint();
+                                             times: window.zykTest.presentTimes.slice(-2000), advances: window.zykTest.advances }));
+    const cpu1 = treeCpuSeconds(server.process().pid), task1 = await taskSeconds(session), wall1 = process.hrtime.bigint();
+    await context.close();
 
     const span = (end.now - start.now) / 1000;
     const wall = Number(wall1 - wall0) / 1e9;
-    const frames = end.frames - start.frames;
     // The rate from the presents' own times, first to last in the stretch;
     // late: a gap of more than two frame periods between two presents.
     const times = end.times.filter((t) => t >= start.now && t <= end.now);
@@ -162,7 +181,6 @@ async function taskSeconds(session) {
     const n = times.length, meanK = (n - 1) / 2, meanT = times.reduce((a, t) => a + t, 0) / n;
     let covariance = 0, variance = 0;
     times.forEach((t, k) => { covariance += (k - meanK) * (t - meanT); variance += (k - meanK) * (k - meanK); });
-    const rate = 1000 / (covariance / variance);
     const period = 1000 / 70.086;
     let late = 0, longest = 0;
     for (let k = 1; k < times.length; ++k) {
@@ -170,15 +188,58 @@ async function taskSeconds(session) {
       longest = Math.max(longest, gap);
       if (gap > 2 * period) ++late;
     }
-    const size = fs.statSync(page).size;
-    writeAll(1, `zyk.html, ${size} bytes, headless Chromium ${browser.version()}, ${viewport.width}x${viewport.height}, ` +
-                `${span.toFixed(2)} s${skipDrawing ? ', pictures not drawn' : ''}\n`);
-    writeAll(1, `frames ${frames}  frames/s ${rate.toFixed(3)}  pictures/s ${((end.draws - start.draws) / span).toFixed(1)}` +
-                `  late ${late}  longest gap ${longest.toFixed(1)} ms\n`);
-    writeAll(1, `CPU of one core: renderer main thread ${(100 * (task1 - task0) / wall).toFixed(1)} %, ` +
-                `all Chromium processes ${(100 * (cpu1 - cpu0) / wall).toFixed(1)} %\n`);
+    // Judder: the share of pictures whose advance is not the most common one.
+    const advances = end.advances.slice(start.advances);
+    const counts = new Map();
+    for (const a of advances) counts.set(a, (counts.get(a) || 0) + 1);
+    const common = Math.max(0, ...counts.values());
+    return {
+      version: browser.version(), span, frames: end.frames - start.frames, rate: 1000 / (covariance / variance),
+      pictures: (end.draws - start.draws) / span, late, longest,
+      judder: advances.length ? 100 * (advances.length - common) / advances.length : 0,
+      renderer: 100 * (task1 - task0) / wall, all: 100 * (cpu1 - cpu0) / wall,
+    };
   } finally {
     await browser.close();
+  }
+}
+
+const stats = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return { min: sorted[0], median: sorted[Math.floor((sorted.length - 1) / 2)], max: sorted[sorted.length - 1] };
+};
+const range = (values, digits) => {
+  const { min, median, max } = stats(values);
+  return `${min.toFixed(digits)} / ${median.toFixed(digits)} / ${max.toFixed(digits)}`;
+};
+
+(async () => {
+  // A server, so that its process tree can be measured.
+  const server = await chromium.launchServer({ executablePath: chromiumPath });
+  try {
+    // The pages take turns, so that the machine's load falls on each alike.
+    const results = pages.map(() => []);
+    for (let run = 0; run < runs; ++run)
+      for (let k = 0; k < pages.length; ++k) {
+        const r = await measure(server, pages[k]);
+        results[k].push(r);
+        writeAll(1, `run ${run + 1}, ${path.basename(pages[k])}, ${fs.statSync(pages[k]).size} bytes, headless Chromium ${r.version}, ` +
+                    `${viewport.width}x${viewport.height}${query}, ${r.span.toFixed(2)} s${skipDrawing ? ', pictures not drawn' : ''}\n`);
+        writeAll(1, `  frames ${r.frames}  frames/s ${r.rate.toFixed(3)}  pictures/s ${r.pictures.toFixed(1)}  judder ${r.judder.toFixed(1)} %` +
+                    `  late ${r.late}  longest gap ${r.longest.toFixed(1)} ms\n`);
+        writeAll(1, `  CPU of one core: renderer main thread ${r.renderer.toFixed(1)} %, all Chromium processes ${r.all.toFixed(1)} %\n`);
+      }
+    if (runs > 1 || pages.length > 1) {
+      writeAll(1, `min / median / max of ${runs} runs:\n`);
+      const first = stats(results[0].map((r) => r.all)).median;
+      results.forEach((list, k) => {
+        const ratio = pages.length > 1 ? `  (${(stats(list.map((r) => r.all)).median / first).toFixed(2)} times the first page's median)` : '';
+        writeAll(1, `${path.basename(pages[k])}: frames/s ${range(list.map((r) => r.rate), 3)}  pictures/s ${range(list.map((r) => r.pictures), 1)}` +
+                    `  judder ${range(list.map((r) => r.judder), 1)} %  renderer ${range(list.map((r) => r.renderer), 1)} %` +
+                    `  all Chromium ${range(list.map((r) => r.all), 1)} %${ratio}\n`);
+      });
+    }
+  } finally {
     await server.close();
   }
 })().catch((error) => {

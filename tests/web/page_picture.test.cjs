@@ -83,10 +83,9 @@ for (const { clock, frame, viewport, deviceScaleFactor = 1 } of kFrames) {
       const shown = await web.readScreen(page);
       const expected = web.capture(['--clock', clock, '--frame', String(frame)]);
       assert.equal(web.differences(shown, expected), '');
-      // Blown up for the display's own pixels, not the page's CSS pixels.
-      const rect = await page.evaluate(() => document.getElementById('screen').getBoundingClientRect().width);
-      assert.ok(shown.fx * 320 >= rect * deviceScaleFactor - 1 && (shown.fx - 1) * 320 < rect * deviceScaleFactor,
-                `${shown.fx} x 320 for ${rect} CSS pixels at ${deviceScaleFactor}x`);
+      // A row for each row of the display's own pixels, not the page's CSS pixels.
+      const rect = await page.evaluate(() => document.getElementById('screen').getBoundingClientRect().height);
+      assert.ok(Math.abs(shown.rows - rect * deviceScaleFactor) <= 1, `${shown.rows} rows for ${rect} CSS pixels at ${deviceScaleFactor}x`);
       assert.deepEqual(record.errors, []);
     } finally {
       await context.close();
@@ -94,7 +93,7 @@ for (const { clock, frame, viewport, deviceScaleFactor = 1 } of kFrames) {
   });
 }
 
-test('the picture is 4:3, centred, sharp, and follows the window', async () => {
+test('the picture is 4:3, centred, and follows the window', async () => {
   const { context, page } = await web.openPage(browser, { viewport: { width: 1200, height: 628 } });
   try {
     await page.waitForFunction(() => window.zykTest.shown >= 1);
@@ -116,11 +115,9 @@ test('the picture is 4:3, centred, sharp, and follows the window', async () => {
       assert.ok(rect.w <= area.w + 0.5 && rect.h <= area.h + 0.5);
       // Centred on black.
       assert.ok(Math.abs(rect.x * 2 + rect.w - area.w) <= 1 && Math.abs(rect.y * 2 + rect.h - area.h) <= 1, JSON.stringify(box));
-      // The blow-up is by whole pixels, the smallest that covers the rectangle.
-      assert.equal(backing.w % 320, 0);
-      assert.equal(backing.h % 200, 0);
-      assert.ok(backing.w >= rect.w && backing.w - 320 < rect.w, JSON.stringify(box));
-      assert.ok(backing.h >= rect.h && backing.h - 200 < rect.h, JSON.stringify(box));
+      // The picture's own columns, and a row for each row of pixels shown.
+      assert.equal(backing.w, 320);
+      assert.ok(Math.abs(backing.h - rect.h) <= 1, JSON.stringify(box));
     }
     assert.equal(await page.evaluate(() => getComputedStyle(document.body).backgroundColor), 'rgb(0, 0, 0)');
   } finally {

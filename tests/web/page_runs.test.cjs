@@ -21,8 +21,8 @@ const inCursorCell = (x, y) => x < 8 && y >= 8 && y < 16;
 function cursorShows(page) {
   return page.evaluate(() => {
     const canvas = document.getElementById('screen');
-    const fx = canvas.width / 640, fy = canvas.height / 200;
-    const pixel = canvas.getContext('2d').getImageData(3 * fx, 15 * fy, 1, 1).data;
+    const row = Math.ceil(15 * canvas.height / window.zykTest.shownHeight);
+    const pixel = canvas.getContext('2d').getImageData(3, row, 1, 1).data;
     return pixel[0] > 0;
   });
 }
@@ -31,8 +31,8 @@ async function untilCursor(page, shows) {
   await page.waitForFunction((wanted) => {
     const canvas = document.getElementById('screen');
     if (window.zykTest.shownWidth !== 640) return false;
-    const fx = canvas.width / 640, fy = canvas.height / 200;
-    return (canvas.getContext('2d').getImageData(3 * fx, 15 * fy, 1, 1).data[0] > 0) === wanted;
+    const row = Math.ceil(15 * canvas.height / window.zykTest.shownHeight);
+    return (canvas.getContext('2d').getImageData(3, row, 1, 1).data[0] > 0) === wanted;
   }, shows);
 }
 

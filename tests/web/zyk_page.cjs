@@ -70,36 +70,49 @@ async function untilEnded(page) {
   return Number(await page.evaluate(() => document.body.dataset.exitCode));
 }
 
-// What the canvas holds, brought back to the emulated screen's own size:
-// every block of the whole-pixel blow-up must be one colour. Returns
-// { width, height, rgb } with 3 bytes a pixel.
+// What the canvas holds, brought back to the emulated screen's own size.
+// The canvas has the picture's columns and a row for each row of device
+// pixels it covers: each source row covers rows / height of them, a pure
+// copy where a row lies inside it and a mix of the two by their shares
+// where a row straddles two. Checks that every row is so, and returns
+// { width, height, rows, rgb } with 3 bytes a pixel, read from the rows
+// each source row has to itself.
 async function readScreen(page) {
   const result = await page.evaluate(() => {
     const canvas = document.getElementById('screen');
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     // The emulated screen's picture: 320x200 in mode 13h, 640x200 in text mode.
-    const width = window.zykTest.shownWidth, height = window.zykTest.shownHeight;
-    const fx = canvas.width / width, fy = canvas.height / height;
-    if (!Number.isInteger(fx) || !Number.isInteger(fy)) return { error: `canvas ${canvas.width}x${canvas.height}` };
+    const width = window.zykTest.shownWidth, height = window.zykTest.shownHeight, rows = canvas.height;
+    // Source row y covers screen rows [y * rows / height, (y + 1) * rows / height).
+    const pureRow = (y) => Math.ceil(y * rows / height);
+    let tooFew = false;
+    for (let y = 0; y < height; ++y) tooFew ||= (pureRow(y) + 1) * height > (y + 1) * rows;
+    if (canvas.width !== width || tooFew) return { error: `canvas ${canvas.width}x${rows} for ${width}x${height}` };
     let bytes = '';
-    let mixed = null;
-    for (let y = 0; y < height; ++y) {
+    for (let y = 0; y < height; ++y)
       for (let x = 0; x < width; ++x) {
-        const at = ((y * fy) * canvas.width + x * fx) * 4;
-        for (let by = 0; by < fy && !mixed; ++by)
-          for (let bx = 0; bx < fx && !mixed; ++bx) {
-            const other = (((y * fy + by) * canvas.width) + x * fx + bx) * 4;
-            for (let c = 0; c < 4; ++c)
-              if (data[other + c] !== data[at + c]) mixed = `block (${x}, ${y}) is not one colour`;
-          }
+        const at = (pureRow(y) * width + x) * 4;
         bytes += String.fromCharCode(data[at], data[at + 1], data[at + 2]);
       }
+    let wrong = null;
+    for (let r = 0; r < rows && !wrong; ++r) {
+      const y = Math.floor(r * height / rows);
+      const split = (y + 1) * rows;  // in units of 1 / height screen rows
+      const share = Math.min(height, split - r * height);  // of source row y, in 1 / height
+      for (let x = 0; x < width && !wrong; ++x)
+        for (let c = 0; c < 3; ++c) {
+          const a = data[(pureRow(y) * width + x) * 4 + c];
+          const b = share < height ? data[(pureRow(y + 1) * width + x) * 4 + c] : a;
+          const want = (a * share + b * (height - share)) / height;
+          const got = data[(r * width + x) * 4 + c];
+          if (Math.abs(got - want) > 1) { wrong = `row ${r}, column ${x}: ${got}, not ${want.toFixed(1)}`; break; }
+        }
     }
-    return { width, height, fx, fy, mixed, rgb: btoa(bytes) };
+    return { width, height, rows, wrong, rgb: btoa(bytes) };
   });
   assert.equal(result.error, undefined, result.error);
-  assert.equal(result.mixed, null, result.mixed);
-  return { width: result.width, height: result.height, fx: result.fx, fy: result.fy, rgb: Buffer.from(result.rgb, 'base64') };
+  assert.equal(result.wrong, null, result.wrong);
+  return { width: result.width, height: result.height, rows: result.rows, rgb: Buffer.from(result.rgb, 'base64') };
 }
 
 // zyk-capture's picture for the same run, through its palette.

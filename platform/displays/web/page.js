@@ -4,11 +4,13 @@
 'use strict';
 
 var ZykPage = (function () {
-  var area, canvas, context, statusLine, fullScreenButton;
-  var source = document.createElement('canvas');
-  var sourceContext = source.getContext('2d');
-  var drawScheduled = false, layoutNeeded = true;
-  var presented = -1;
+  var area, canvas, context, statusLine, fullScreenButton, vgaButton, displayButton;
+  var drawScheduled = false, layoutNeeded = true, canvasCleared = true;
+  // The emulated screen's latest picture, and the one the canvas shows.
+  // Pictures are counted apart from retraces: the end screens show new
+  // pictures (the cursor blinking) after the last retrace.
+  var pictureWidth = 0, pictureHeight = 0, presented = -1, pictures = 0, drawnPictures = 0;
+  var shownRows = 0;
   var running = true;
   var wakeRestart = null, wakeVisible = null;
   var clockParameter = null;  // ?clock=, read by the C++ side as zyk-capture reads --clock
@@ -17,9 +19,10 @@ var ZykPage = (function () {
   // before the page loads; without it the page keeps to itself.
   function hooks() { return typeof window.zykTest === 'object' && window.zykTest ? window.zykTest : null; }
 
-  // The largest 4:3 rectangle in the area, in device pixels; the canvas
-  // holds the picture blown up by whole pixels to at least that size, and
-  // the browser's smooth scaling brings it to the rectangle.
+  // The largest 4:3 rectangle in the area, in device pixels. The canvas has
+  // the picture's own columns and one row for each row of device pixels it
+  // covers (web_display.cpp makes those rows); CSS widens the columns to the
+  // rectangle without smoothing, so each is whole device pixels wide.
   function layout() {
     layoutNeeded = false;
     var ratio = window.devicePixelRatio || 1;
@@ -34,12 +37,14 @@ var ZykPage = (function () {
     }
     width = Math.max(width, 1);
     height = Math.max(height, 1);
-    var blownWidth = source.width * Math.max(1, Math.ceil(width / source.width));
-    var blownHeight = source.height * Math.max(1, Math.ceil(height / source.height));
-    if (canvas.width !== blownWidth || canvas.height !== blownHeight) {
-      canvas.width = blownWidth;
-      canvas.height = blownHeight;
+    // Below the picture's own height the browser scales the rows down.
+    var rows = Math.max(height, pictureHeight);
+    if (canvas.width !== pictureWidth || canvas.height !== rows) {
+      canvas.width = pictureWidth;
+      canvas.height = rows;
+      canvasCleared = true;
     }
+    shownRows = rows;
     canvas.style.width = width / ratio + 'px';
     canvas.style.height = height / ratio + 'px';
     canvas.style.left = Math.floor((areaWidth - width) / 2) / ratio + 'px';
@@ -48,17 +53,24 @@ var ZykPage = (function () {
     if (test) test.laidOutFor = area.clientWidth + 'x' + area.clientHeight;
   }
 
-  function draw() {
-    drawScheduled = false;
+  // The latest picture onto the canvas, made for its size on the screen.
+  function drawLatest() {
     if (layoutNeeded) layout();
-    context.imageSmoothingEnabled = false;
-    context.drawImage(source, 0, 0, canvas.width, canvas.height);
+    var cleared = canvasCleared;
+    canvasCleared = false;
+    Module._ZykDrawPicture(shownRows, cleared ? 1 : 0);
+    drawnPictures = pictures;
     var test = hooks();
     if (test) {
       test.shown = presented;
-      test.shownWidth = source.width;
-      test.shownHeight = source.height;
+      test.shownWidth = pictureWidth;
+      test.shownHeight = pictureHeight;
     }
+  }
+
+  function draw() {
+    drawScheduled = false;
+    if (pictureWidth && (drawnPictures !== pictures || layoutNeeded)) drawLatest();
   }
 
   function scheduleDraw() {
@@ -87,10 +99,38 @@ var ZykPage = (function () {
 
   function setStatus(text) { statusLine.textContent = text; }
 
+  // ---- The pace control ------------------------------------------------------
+
+  function formatHz(hz) { return (Math.round(hz * 10) / 10).toString() + ' Hz'; }
+
+  // The two paces on their buttons, the one in force pressed.
+  function showPace() {
+    var current = ZykPacing.pace(), displayPace = ZykPacing.displayPace();
+    vgaButton.textContent = formatHz(ZykPacing.vgaHz) + ' (VGA)';
+    vgaButton.setAttribute('aria-pressed', String(!current.display && current.hz === ZykPacing.vgaHz));
+    displayButton.disabled = !displayPace;
+    displayButton.textContent = (displayPace ? formatHz(displayPace) : '? Hz') + ' (this screen)';
+    displayButton.setAttribute('aria-pressed', String(current.display));
+    var test = hooks();
+    if (test) test.pace = { hz: current.hz, display: current.display, displayHz: ZykPacing.displayHz() };
+  }
+
+  // Asked for the display's pace, the page says once when it cannot learn it.
+  function warnIfDisplayUnknown() {
+    if (ZykPacing.choice() === 'display' && !ZykPacing.displayHz() && running)
+      setStatus("This screen's refresh rate is not known: the VGA's " + formatHz(ZykPacing.vgaHz) + '.');
+  }
+
   // Ctrl+F5, as in DOSBox: the screen as the emulated PC holds it, a PNG
   // the browser saves. Made on the page, so nothing is fetched.
-  function saveScreenshot() {
-    source.toBlob(function (blob) {
+  function saveScreenshot() { Module._ZykSaveScreenshot(); }
+
+  function saveRgba(rgba, width, height) {
+    var picture = document.createElement('canvas');
+    picture.width = width;
+    picture.height = height;
+    picture.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+    picture.toBlob(function (blob) {
       if (!blob) return;
       var link = document.createElement('a');
       link.href = URL.createObjectURL(blob);
@@ -152,9 +192,9 @@ var ZykPage = (function () {
     canvas = document.getElementById('screen');
     statusLine = document.getElementById('status');
     fullScreenButton = document.getElementById('full-screen');
+    vgaButton = document.getElementById('pace-vga');
+    displayButton = document.getElementById('pace-display');
     context = canvas.getContext('2d', { alpha: false });
-    source.width = 320;
-    source.height = 200;
     clockParameter = new URLSearchParams(location.search).get('clock');
 
     window.addEventListener('keydown', onKeyDown, true);
@@ -175,6 +215,19 @@ var ZykPage = (function () {
       toggleFullScreen();
       canvas.focus();
     });
+    // A click on the pace is no keystroke: it only sets the pace, and gives
+    // the keys back to the picture.
+    vgaButton.addEventListener('click', function () {
+      ZykPacing.choose('vga');
+      canvas.focus();
+    });
+    displayButton.addEventListener('click', function () {
+      ZykPacing.choose('display');
+      canvas.focus();
+    });
+    ZykPacing.start(showPace);
+    showPace();
+    setTimeout(warnIfDisplayUnknown, 2000);
     canvas.focus();
     window.focus();
   }
@@ -185,24 +238,30 @@ var ZykPage = (function () {
     saveScreenshot: saveScreenshot,
 
     // ---- Called by the C++ side ------------------------------------------
-    // rgba: a view of the wasm memory, valid during the call only.
-    present: function (rgba, width, height, retrace) {
+    pictureReady: function (width, height, retrace) {
       var test = hooks();
       if (test) {
         test.presented = retrace;
         (test.presentTimes = test.presentTimes || []).push(performance.now());
-        // The benchmark's way to tell the page's own work from the browser's drawing.
-        if (test.skipDrawing) return;
       }
-      if (source.width !== width || source.height !== height) {
-        source.width = width;
-        source.height = height;
+      presented = retrace;
+      ++pictures;
+      if (pictureWidth !== width || pictureHeight !== height) {
+        pictureWidth = width;
+        pictureHeight = height;
         layoutNeeded = true;
       }
-      sourceContext.putImageData(new ImageData(rgba, width, height), 0, 0);
-      presented = retrace;
-      scheduleDraw();
+      // The benchmark's way to tell the page's own work from the drawing.
+      if (test && test.skipDrawing) return;
+      // Paced by the display, the retrace came with this animation frame.
+      if (ZykPacing.pace().display) drawLatest();
+      else scheduleDraw();
     },
+    // rgba: a view of the wasm memory, valid during the call only.
+    putRows: function (rgba, width, height, x, y, w, h) {
+      context.putImageData(new ImageData(rgba, width, height), 0, 0, x, y, w, h);
+    },
+    saveRgba: saveRgba,
     ended: function (code) {
       running = false;
       document.body.dataset.exitCode = String(code);

@@ -1,19 +1,21 @@
 // zyk.html: the emulated PC in a web page. The intro's own loop runs as it
 // does everywhere, blocking in WaitForRetrace; Asyncify turns each wait into
-// a return to the browser until the retrace is due on the page's clock
-// (performance.now(), through steady_clock). The page's script (page.js)
-// draws the pictures, reads the keys and says how the run ended.
+// a return to the browser until the retrace is due by the page's pace: its
+// clock (performance.now()) or the display's animation frames. The page's script (page.js)
+// lays out and shows the pictures made here, reads the keys and says how the run ended.
 #include <emscripten.h>
 
 #include <stdint.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/displays/key_press.h"
 #include "platform/host/local_clock.h"
-#include "platform/host/retrace_pacer.h"
 #include "platform/displays/web/web_page.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/emulated/screen_picture.h"
@@ -31,20 +33,116 @@ enum class PageState { kRunning, kEnded };
 
 PageState state = PageState::kRunning;
 bool restart_requested = false;
-RetracePacer pacer;
-std::vector<uint8_t> rgba;
 
-// The picture through its palette, as the canvas takes it.
-void Present(const IndexedPicture& picture, uint64_t retrace) {
-    rgba.resize(size_t(picture.width) * size_t(picture.height) * 4);
-    uint8_t* to = rgba.data();
-    for (uint8_t index : picture.pixels) {
-        *to++ = picture.palette[index][0];
-        *to++ = picture.palette[index][1];
-        *to++ = picture.palette[index][2];
-        *to++ = 255;
+// The latest picture the emulated PC showed at a retrace. Only those the
+// page puts on the screen are converted to colours (DrawLatest).
+IndexedPicture latest;
+
+// What the canvas holds: the picture it was made from and its height on the
+// screen, so that rows that did not change are not made again.
+IndexedPicture drawn;
+int drawn_height = 0;
+std::vector<uint32_t> shown_rows;   // width x shown height, RGBA in memory order
+std::vector<uint32_t> source_rows;  // the picture through its palette
+
+uint32_t Rgba(const uint8_t colour[3]) {
+    return uint32_t(colour[0]) | uint32_t(colour[1]) << 8 | uint32_t(colour[2]) << 16 | 0xFF000000u;
+}
+
+// Two colours mixed in the given shares of `total`, rounded.
+uint32_t Mix(uint32_t a, int a_share, uint32_t b, int b_share, int total) {
+    uint32_t mixed = 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int value = (int(a >> shift & 255) * a_share + int(b >> shift & 255) * b_share + total / 2) / total;
+        mixed |= uint32_t(value) << shift;
     }
-    page::Present(rgba.data(), picture.width, picture.height, retrace);
+    return mixed;
+}
+
+// The columns [first, last] of row y where two pictures differ; first > last
+// when the row is the same.
+struct ChangedColumns {
+    int first, last;
+};
+
+ChangedColumns ColumnsChanged(const IndexedPicture& a, const IndexedPicture& b, int y) {
+    const uint8_t* row_a = &a.pixels[size_t(y) * size_t(a.width)];
+    const uint8_t* row_b = &b.pixels[size_t(y) * size_t(a.width)];
+    int first = 0, last = a.width - 1;
+    while (first <= last && row_a[first] == row_b[first]) ++first;
+    while (last >= first && row_a[last] == row_b[last]) --last;
+    return {first, last};
+}
+
+// The latest picture as the canvas shows it, `height` rows tall: each
+// column stays one column (the page widens them by whole pixels), and each
+// source row covers height / rows screen rows exactly, so a screen row
+// that straddles two source rows mixes the two by how much of it each
+// covers. Every source row thus keeps the same height, with at most one
+// mixed row between two. Only the bands of rows whose source rows changed
+// are made again, and only their columns that changed handed to the page.
+void DrawLatest(int height, bool cleared) {
+    const IndexedPicture& picture = latest;
+    const int width = picture.width, rows = picture.height;
+    if (width <= 0 || rows <= 0) return;
+    height = std::max(height, rows);
+    const bool fresh = cleared || drawn.width != width || drawn.height != rows || drawn_height != height ||
+                       std::memcmp(drawn.palette, picture.palette, sizeof picture.palette) != 0;
+    std::vector<ChangedColumns> columns(size_t(rows), ChangedColumns{0, width - 1});
+    bool any = fresh;
+    if (!fresh)
+        for (int y = 0; y < rows; ++y) {
+            columns[size_t(y)] = ColumnsChanged(picture, drawn, y);
+            any |= columns[size_t(y)].first <= columns[size_t(y)].last;
+        }
+    if (!any) return;
+    auto changed = [&](int y) { return columns[size_t(y)].first <= columns[size_t(y)].last; };
+
+    source_rows.resize(size_t(width) * size_t(rows));
+    for (int y = 0; y < rows; ++y) {
+        if (!changed(y)) continue;
+        const size_t from = size_t(y) * size_t(width);
+        for (int x = 0; x < width; ++x) source_rows[from + x] = Rgba(picture.palette[picture.pixels[from + x]]);
+    }
+    shown_rows.resize(size_t(width) * size_t(height));
+    int band_start = -1, band_left = width, band_right = -1;
+    for (int y = 0; y <= height; ++y) {
+        // Screen row y covers source rows [y * rows, (y + 1) * rows) / height.
+        const int top = y < height ? int(int64_t(y) * rows / height) : 0;
+        const int64_t split = int64_t(top + 1) * height;
+        const bool straddles = y < height && int64_t(y + 1) * rows > split;
+        const bool dirty = y < height && (changed(top) || (straddles && changed(top + 1)));
+        if (dirty) {
+            uint32_t* to = &shown_rows[size_t(y) * size_t(width)];
+            const uint32_t* a = &source_rows[size_t(top) * size_t(width)];
+            if (!straddles) {
+                std::copy(a, a + width, to);
+            } else {
+                const uint32_t* b = a + width;
+                const int a_share = int(split - int64_t(y) * rows), b_share = rows - a_share;
+                for (int x = 0; x < width; ++x) to[x] = Mix(a[x], a_share, b[x], b_share, rows);
+            }
+            if (band_start < 0) band_start = y;
+        } else if (band_start >= 0) {
+            page::PutRows(reinterpret_cast<const uint8_t*>(shown_rows.data()), width, height, band_left, band_start,
+                          band_right + 1 - band_left, y - band_start);
+            band_start = -1;
+            band_left = width;
+            band_right = -1;
+        }
+    }
+    drawn.width = width;
+    drawn.height = rows;
+    drawn.pixels = picture.pixels;
+    std::memcpy(drawn.palette, picture.palette, sizeof picture.palette);
+    drawn_height = height;
+}
+
+// A new picture on the emulated screen: the page draws it now or at its
+// next animation frame, if it shows it at all.
+void Present(IndexedPicture picture, uint64_t retrace) {
+    latest = std::move(picture);
+    page::PictureReady(latest.width, latest.height, retrace);
 }
 
 // The hardware cursor drawn into a text-mode picture, in the colour of the
@@ -58,17 +156,12 @@ void DrawTextCursor(IndexedPicture* picture) {
         for (int x = column * 8; x < column * 8 + 8; ++x) picture->pixels[size_t(y) * size_t(picture->width) + x] = ink;
 }
 
-// Returns when retrace `n` is due. A hidden page waits until it is shown
-// again; the pacer then starts its schedule afresh instead of catching up.
+// Returns when retrace `n` is due, by the page's pace (pacing.js). A hidden
+// page waits until it is shown again; the pace then starts its schedule
+// afresh instead of catching up.
 void SleepUntilDue(uint64_t n) {
-    using Milliseconds = std::chrono::duration<double, std::milli>;
-    for (;;) {
-        if (page::Hidden()) page::UntilVisible();
-        const double left = Milliseconds(pacer.DueTime(n) - std::chrono::steady_clock::now()).count();
-        if (left <= 0) break;
-        emscripten_sleep(unsigned(std::ceil(left)));
-    }
-    pacer.Arrived(n);  // restarts the schedule after a stall
+    if (page::Hidden()) page::UntilVisible();
+    page::UntilRetrace(n);
 }
 
 void OnEvent(Event event) {
@@ -97,7 +190,6 @@ uint8_t RunOnce() {
     pc.on_wait_for_key = OnWaitForKey;
     state = PageState::kRunning;
     restart_requested = false;
-    pacer.Start();
     const uint8_t code = RunProgram();
     pc.on_event = nullptr;
     pc.on_wait_for_key = nullptr;
@@ -122,7 +214,7 @@ void ShowEnd(uint8_t code) {
         if (phase != shown) {
             IndexedPicture picture = CaptureScreen();
             if (text && phase % 2 == 0) DrawTextCursor(&picture);
-            Present(picture, Pc().retraces);
+            Present(std::move(picture), Pc().retraces);
             shown = phase;
         }
         if (!text) {
@@ -160,6 +252,17 @@ EMSCRIPTEN_KEEPALIVE void ZykKeystroke() {
         QueueKeystroke();
     else
         RequestRestart();
+}
+
+// The page's animation frame: the latest picture, `height` screen rows tall,
+// on a canvas that still holds the last one unless `cleared`.
+EMSCRIPTEN_KEEPALIVE void ZykDrawPicture(int height, int cleared) { DrawLatest(height, cleared != 0); }
+
+// The latest picture as the emulated PC holds it, for a screenshot.
+EMSCRIPTEN_KEEPALIVE void ZykSaveScreenshot() {
+    std::vector<uint32_t> rgba(latest.pixels.size());
+    for (size_t k = 0; k < rgba.size(); ++k) rgba[k] = Rgba(latest.palette[latest.pixels[k]]);
+    page::SaveScreenshot(reinterpret_cast<const uint8_t*>(rgba.data()), latest.width, latest.height);
 }
 
 // A key press: `key` one of key_press.h's Key, `ctrl` and `alt` whether

@@ -8,8 +8,11 @@
 
 namespace {
 
-EM_JS(void, JsPresent, (const uint8_t* rgba, int width, int height, double retrace),
-      { ZykPage.present(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height, retrace); });
+EM_JS(void, JsPictureReady, (int width, int height, double retrace), { ZykPage.pictureReady(width, height, retrace); });
+EM_JS(void, JsPutRows, (const uint8_t* rgba, int width, int height, int x, int y, int w, int h),
+      { ZykPage.putRows(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height, x, y, w, h); });
+EM_JS(void, JsSaveScreenshot, (const uint8_t* rgba, int width, int height),
+      { ZykPage.saveRgba(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height); });
 EM_JS(void, JsEnded, (int code), { ZykPage.ended(code); });
 EM_JS(void, JsRestart, (), { ZykPage.restart(); });
 // ?clock= into `buffer` as bytes, any character beyond ASCII as 0xFF; -1
@@ -31,6 +34,7 @@ EM_JS(void, JsWarnClock, (),
 EM_JS(int, JsHidden, (), { return document.hidden ? 1 : 0; });
 EM_JS(int, JsHoldsAfter, (double retrace), { return ZykPage.holdsAfter(retrace) ? 1 : 0; });
 EM_ASYNC_JS(void, JsUntilVisible, (), { await ZykPage.untilVisible(); });
+EM_ASYNC_JS(void, JsUntilRetrace, (double n), { await ZykPacing.untilRetrace(n); });
 EM_ASYNC_JS(void, JsUntilRestart, (double ms), { await ZykPage.untilRestart(ms); });
 EM_ASYNC_JS(void, JsUntilReleased, (), { await ZykPage.untilReleased(); });
 
@@ -39,9 +43,11 @@ EM_ASYNC_JS(void, JsUntilReleased, (), { await ZykPage.untilReleased(); });
 namespace host {
 namespace page {
 
-void Present(const uint8_t* rgba, int width, int height, uint64_t retrace) {
-    JsPresent(rgba, width, height, double(retrace));
+void PictureReady(int width, int height, uint64_t retrace) { JsPictureReady(width, height, double(retrace)); }
+void PutRows(const uint8_t* rgba, int width, int height, int x, int y, int w, int h) {
+    JsPutRows(rgba, width, height, x, y, w, h);
 }
+void SaveScreenshot(const uint8_t* rgba, int width, int height) { JsSaveScreenshot(rgba, width, height); }
 void Ended(uint8_t code) { JsEnded(code); }
 void Restart() { JsRestart(); }
 int FixedClock() {
@@ -59,6 +65,7 @@ int FixedClock() {
 bool Hidden() { return JsHidden() != 0; }
 bool HoldsAfter(uint64_t retrace) { return JsHoldsAfter(double(retrace)) != 0; }
 void UntilVisible() { JsUntilVisible(); }
+void UntilRetrace(uint64_t n) { JsUntilRetrace(double(n)); }
 void UntilRestart(double ms) { JsUntilRestart(ms); }
 void UntilReleased() { JsUntilReleased(); }
 

@@ -9,8 +9,14 @@
 namespace host {
 namespace page {
 
-// A picture of width x height RGBA pixels, the screen after `retrace`.
-void Present(const uint8_t* rgba, int width, int height, uint64_t retrace);
+// A new picture of width x height, the screen after `retrace`: the page
+// draws it at once when it paces the run by the display, else the latest at
+// its next animation frame (ZykDrawPicture).
+void PictureReady(int width, int height, uint64_t retrace);
+// The rectangle at (x, y), w x h, of a width x height RGBA picture for the canvas.
+void PutRows(const uint8_t* rgba, int width, int height, int x, int y, int w, int h);
+// The emulated screen's picture of width x height RGBA pixels, to be saved.
+void SaveScreenshot(const uint8_t* rgba, int width, int height);
 // The run ended with this exit code; the page says so below the picture.
 void Ended(uint8_t code);
 // A new run may start: wakes UntilRestart.
@@ -22,6 +28,8 @@ bool Hidden();
 bool HoldsAfter(uint64_t retrace);
 
 void UntilVisible();
+// Until retrace `n` is due by the page's pace.
+void UntilRetrace(uint64_t n);
 // Until Restart, or at most `ms` milliseconds (never, when negative).
 void UntilRestart(double ms);
 // Until the test that holds the run lets go.

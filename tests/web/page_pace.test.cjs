@@ -1,0 +1,141 @@
+// The page's pace: the VGA's 70.086 Hz on its clock, one frame per
+// animation frame of the display (headless Chromium's are 60 a second), or
+// the rate ?refresh= gives; the control beside "Full screen" switches
+// between the first two, and a click on it is no keystroke.
+'use strict';
+
+const assert = require('node:assert/strict');
+const { test, before, after } = require('node:test');
+const web = require('./zyk_page.cjs');
+
+let browser;
+before(async () => { browser = await web.launch(); });
+after(async () => { await browser.close(); });
+
+const kVgaHz = 125875 / 1796;
+
+// Records, for each picture the canvas draws, the retrace it shows.
+async function recordDraws(page) {
+  await page.evaluate(() => {
+    const test = window.zykTest;
+    let shown = test.shown;
+    test.drawn = [];
+    Object.defineProperty(test, 'shown', { get: () => shown, set: (v) => { shown = v; test.drawn.push(v); } });
+  });
+}
+
+async function untilDisplayKnown(page) {
+  await page.waitForFunction(() => window.zykTest.pace && window.zykTest.pace.displayHz > 0);
+}
+
+const buttons = (page) => page.evaluate(() => ['pace-vga', 'pace-display'].map((id) => {
+  const button = document.getElementById(id);
+  return `${button.textContent} ${button.getAttribute('aria-pressed')}`;
+}));
+
+test('?refresh=display: one retrace for each animation frame, every picture one frame after the last', async () => {
+  const { context, page, record } = await web.openPage(browser, { query: '?refresh=display' });
+  try {
+    await page.waitForFunction(() => window.zykTest.pace && window.zykTest.pace.display);
+    assert.ok(Math.abs(await page.evaluate(() => window.zykTest.pace.displayHz) - 60) < 1);
+    assert.deepEqual(await buttons(page), ['70.1 Hz (VGA) false', '60 Hz (this screen) true']);
+    await recordDraws(page);
+    await page.waitForFunction(() => window.zykTest.drawn.length >= 90);
+    const drawn = await page.evaluate(() => window.zykTest.drawn);
+    const advances = drawn.slice(1).map((n, k) => n - drawn[k]);
+    assert.deepEqual([...new Set(advances)], [1], `advances ${advances.join(' ')}`);
+    assert.deepEqual(record.errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+const kPaces = [
+  // query, the pace it runs at, whether by the display, the buttons
+  { query: '', hz: kVgaHz, display: false, pressed: ['true', 'false'] },  // 60 Hz is not within 3 % of the VGA's
+  { query: '?refresh=vga', hz: kVgaHz, display: false, pressed: ['true', 'false'] },
+  { query: '?refresh=50', hz: 50, display: false, pressed: ['false', 'false'] },
+  { query: '?refresh=249.5', hz: 249.5, display: false, pressed: ['false', 'false'] },
+];
+
+for (const { query, hz, display, pressed } of kPaces) {
+  test(`${query || 'no ?refresh='}: ${hz.toFixed(3)} Hz on the page's clock`, async () => {
+    const { context, page, record } = await web.openPage(browser, { query });
+    try {
+      await untilDisplayKnown(page);
+      await page.waitForFunction(() => window.zykTest.presented >= 10);
+      assert.deepEqual(await page.evaluate(() => window.zykTest.pace), { hz, display, displayHz: await page.evaluate(() => window.zykTest.pace.displayHz) });
+      assert.deepEqual((await buttons(page)).map((b) => b.split(' ').pop()), pressed);
+      assert.deepEqual(record.console.filter((m) => m.type === 'warning' || m.type === 'error'), []);
+      assert.deepEqual(record.errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+}
+
+test('a bad ?refresh= warns once on the console and runs at the default', async () => {
+  for (const refresh of ['hdmi', '49', '251', '60x', '', 'VGA', '-60', '1e2']) {
+    const { context, page, record } = await web.openPage(browser, { query: `?refresh=${encodeURIComponent(refresh)}` });
+    try {
+      await untilDisplayKnown(page);
+      await page.waitForFunction(() => window.zykTest.presented >= 5);
+      const warnings = record.console.filter((m) => m.type === 'warning').map((m) => m.text);
+      assert.equal(warnings.length, 1, `refresh=${refresh}: ${JSON.stringify(record.console)}`);
+      assert.match(warnings[0], /refresh=/);
+      assert.deepEqual(await page.evaluate(() => window.zykTest.pace.hz), kVgaHz);
+    } finally {
+      await context.close();
+    }
+  }
+});
+
+test('the pace control switches between the two paces, and its clicks are no keystrokes', async () => {
+  const { context, page, record } = await web.openPage(browser, { query: '?refresh=vga' });
+  try {
+    await untilDisplayKnown(page);
+    await page.click('#pace-display');
+    await page.waitForFunction(() => window.zykTest.pace.display);
+    assert.deepEqual(await buttons(page), ['70.1 Hz (VGA) false', '60 Hz (this screen) true']);
+    await page.click('#pace-vga');
+    await page.waitForFunction(() => !window.zykTest.pace.display);
+    assert.deepEqual(await buttons(page), ['70.1 Hz (VGA) true', '60 Hz (this screen) false']);
+    const from = await page.evaluate(() => window.zykTest.presented);
+    await page.waitForFunction((n) => window.zykTest.presented >= n + 30, from);
+    assert.equal(await page.evaluate(() => document.body.dataset.exitCode), undefined);
+    // The keys go to the picture again: a key now ends the run.
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+    await page.keyboard.press('KeyA');
+    assert.equal(await web.untilEnded(page), 0);
+    assert.deepEqual(record.errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('one slow animation frame does not change the display rate the page measured', async () => {
+  const { context, page } = await web.openPage(browser, { query: '?refresh=display' });
+  try {
+    await page.waitForFunction(() => window.zykTest.pace && window.zykTest.pace.display);
+    const before = await page.evaluate(() => window.zykTest.pace.displayHz);
+    // Three frames of 40 ms, a second apart from the next check.
+    await page.evaluate(() => new Promise((resolve) => {
+      let left = 3;
+      (function slow() {
+        const from = performance.now();
+        while (performance.now() - from < 40) {}
+        if (--left) requestAnimationFrame(slow); else resolve();
+      })();
+    }));
+    const rates = await page.evaluate(() => new Promise((resolve) => {
+      const seen = [];
+      (function watch() {
+        seen.push(window.zykTest.pace.displayHz);
+        if (seen.length < 60) requestAnimationFrame(watch); else resolve(seen);
+      })();
+    }));
+    for (const hz of rates) assert.ok(Math.abs(hz - before) < 0.01 * before, `${hz} after ${before}`);
+  } finally {
+    await context.close();
+  }
+});

@@ -65,7 +65,8 @@ const once = commandLine.optionsSeen(usageError);
 const args = process.argv.slice(2);
 for (let k = 0; k < args.length; ++k) {
   const arg = args[k];
-  if (arg.startsWith('--') && arg !== '--help' && arg !== '--version') once(arg);
+  // --page may come again: each is one more page.
+  if (arg.startsWith('--') && arg !== '--help' && arg !== '--version' && arg !== '--page') once(arg);
   const value = () => {
     if (k + 1 >= args.length) usageError(`${arg} takes a value`);
     return args[++k];
@@ -84,8 +85,8 @@ for (let k = 0; k < args.length; ++k) {
   } else if (arg === '--page') {
     pages.push(path.resolve(value()));
   } else if (arg === '--runs') {
-    runs = Number(value());
-    if (!(Number.isInteger(runs) && runs >= 1 && runs <= 100)) usageError('--runs takes a whole number from 1 to 100');
+    runs = commandLine.wholeNumber(value(), 1, 100);
+    if (runs === null) usageError('--runs takes a whole number from 1 to 100');
   } else if (arg === '--refresh') {
     query = `?refresh=${encodeURIComponent(value())}`;
   } else if (arg === '--no-drawing') {

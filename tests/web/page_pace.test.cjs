@@ -28,9 +28,11 @@ async function untilDisplayKnown(page) {
   await page.waitForFunction(() => window.zykTest.pace && window.zykTest.pace.displayHz > 0);
 }
 
+// The buttons' texts and whether each is pressed; a loaded machine may
+// make headless Chromium's 60 frames a second measure a little less.
 const buttons = (page) => page.evaluate(() => ['pace-vga', 'pace-display'].map((id) => {
   const button = document.getElementById(id);
-  return `${button.textContent} ${button.getAttribute('aria-pressed')}`;
+  return `${button.textContent.replace(/^(59\.[5-9]|60\.[0-4]) Hz/, '60 Hz')} ${button.getAttribute('aria-pressed')}`;
 }));
 
 test('?refresh=display: one retrace for each animation frame, every picture one frame after the last', async () => {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -191,8 +192,8 @@ struct ViewportCase {
 };
 const ViewportCase kViewportCases[] = {
     {80, 25, {0, 0, 80, 25, 0, 0}},   {50, 15, {15, 5, 50, 15, 0, 0}}, {100, 30, {0, 0, 80, 25, 10, 2}},
-    {79, 24, {0, 1, 79, 24, 0, 0}},   {81, 26, {0, 0, 80, 25, 0, 0}},  {1, 1, {39, 12, 1, 1, 0, 0}},
-    {40, 60, {20, 0, 40, 25, 0, 17}}, {0, 0, {39, 12, 1, 1, 0, 0}},
+    {79, 24, {0, 1, 79, 24, 0, 0}},   {81, 26, {0, 0, 80, 25, 0, 0}},  {1, 1, {39, 23, 1, 1, 0, 0}},
+    {40, 60, {20, 0, 40, 25, 0, 17}}, {0, 0, {39, 23, 1, 1, 0, 0}},
 };
 
 TEST(Viewport, MiddlePartOrMiddleOfTheTerminal) {
@@ -207,10 +208,13 @@ TEST(Viewport, MiddlePartOrMiddleOfTheTerminal) {
 
 // A terminal short of rows first drops the two rows nothing is drawn in: the
 // top one, then the one between the emblem (rows 1..20) and the scroller
-// (22..24); only then does it lose picture, from the middle out.
+// (22..24 in braille, the four 2x2 rows 22..25 in ASCII); then the emblem's
+// top and bottom rows, keeping the scroller's message; the scroller's own
+// only where it alone does not fit.
 struct RowsCase {
     int rows;
     std::vector<int> shown;  // picture rows, top down
+    host::Glyphs glyphs = host::Glyphs::kBraille;
 };
 std::vector<int> Rows(int first, int last) {
     std::vector<int> rows;
@@ -226,16 +230,25 @@ const RowsCase kRowsCases[] = {
     {25, Rows(0, 24)},
     {24, Rows(1, 24)},
     {23, Join(Rows(1, 20), Rows(22, 24))},
-    {22, Join(Rows(1, 20), Rows(22, 23))},
-    {15, Rows(5, 19)},
-    {3, Rows(11, 13)},
+    {22, Join(Rows(1, 19), Rows(22, 24))},
+    {20, Join(Rows(2, 18), Rows(22, 24))},
+    {15, Join(Rows(5, 16), Rows(22, 24))},
+    {3, Rows(22, 24)},
+    {2, Rows(22, 23)},
+    {1, {23}},
+    {27, Rows(0, 25), host::Glyphs::kAscii},
+    {26, Rows(0, 25), host::Glyphs::kAscii},
+    {25, Rows(1, 25), host::Glyphs::kAscii},
+    {24, Join(Rows(1, 20), Rows(22, 25)), host::Glyphs::kAscii},
+    {20, Join(Rows(3, 18), Rows(22, 25)), host::Glyphs::kAscii},
+    {4, Rows(22, 25), host::Glyphs::kAscii},
 };
 
 TEST(Viewport, ShortTerminalsDropTheBlankRowsFirst) {
     for (const RowsCase& c : kRowsCases) {
-        const host::Viewport v = host::ViewportFor(TerminalSize{80, c.rows});
+        const host::Viewport v = host::ViewportFor(TerminalSize{80, c.rows}, c.glyphs);
         std::vector<int> shown(v.picture_rows, v.picture_rows + v.rows);
-        EXPECT_EQ(shown, c.shown) << "80x" << c.rows;
+        EXPECT_EQ(shown, c.shown) << "80x" << c.rows << (c.glyphs == host::Glyphs::kAscii ? " ascii" : "");
         EXPECT_EQ(v.first_row, shown.front());
     }
 }
@@ -485,17 +498,20 @@ std::string Black(ColourDepth depth) {
 // The screen shows the picture's viewport and black blanks elsewhere.
 void ExpectShows(const FakeTerminal& screen, TerminalSize size, const std::vector<BrailleCell>& cells,
                  ColourDepth depth, host::Glyphs glyphs = host::Glyphs::kBraille) {
-    const host::Viewport v = host::ViewportFor(size);
+    const host::Viewport v = host::ViewportFor(size, glyphs);
+    host::PictureRow layout[host::kMaxPictureRows];
+    host::PictureRows(glyphs, layout);
     int mismatches = 0;
     for (int row = 0; row < size.rows && mismatches < 5; ++row) {
         for (int column = 0; column < size.columns && mismatches < 5; ++column) {
             const FakeTerminal::Cell& shown = screen.At(row, column);
             const bool inside = row >= v.top && row < v.top + v.rows && column >= v.left && column < v.left + v.columns;
             const int r = inside ? v.picture_rows[row - v.top] : 0, c = column - v.left + v.first_column;
-            const BrailleCell want = inside ? cells[size_t(r * kCellColumns + c)] : BrailleCell{};
-            const uint32_t code = !want.dots                       ? uint32_t(' ')
-                                  : glyphs == host::Glyphs::kAscii ? uint32_t(host::AsciiShade(want.dots))
-                                                                   : 0x2800u + want.dots;
+            const BrailleCell want = inside ? host::PictureCell(cells.data(), layout[r], c) : BrailleCell{};
+            const uint32_t code = !want.dots                         ? uint32_t(' ')
+                                  : glyphs == host::Glyphs::kBraille ? 0x2800u + want.dots
+                                  : layout[r].dot_rows == 2          ? uint32_t(host::AsciiShape(want.dots))
+                                                                     : uint32_t(host::AsciiShade(want.dots));
             const std::string fg = want.dots ? InkOf(want, depth) : "";
             if (shown.code != code || shown.fg != fg || shown.bg != Black(depth)) {
                 ++mismatches;
@@ -695,6 +711,39 @@ TEST(Painter, EveryColourGetsItsOwnNearestXtermColour) {
             ASSERT_NE(out.find(ink), std::string::npos) << "colour " << colour;
         }
     }
+}
+
+// In ASCII the scroller's letters stay readable: each of the band's dots
+// (dot rows 91 to 98, two columns of a cell) alone makes a character of its
+// own shape at a place of its own, where shades by count would make them all
+// the same dot.
+TEST(Painter, AsciiTellsEveryDotOfTheScrollerApart) {
+    std::set<std::tuple<int, int, uint32_t>> seen;
+    for (int k = 91; k <= 98; ++k) {
+        for (int dx = 0; dx < 2; ++dx) {
+            std::vector<BrailleCell> cells(kCells);
+            BrailleCell& cell = cells[size_t(k / 4 * kCellColumns + 37)];
+            cell.dots = host::BrailleBit(dx, k % 4);
+            cell.rgb[0] = 200;
+            host::TerminalPainter painter(ColourDepth::kNone, host::Glyphs::kAscii);
+            painter.Reset(TerminalSize{80, 25});
+            FakeTerminal screen(80, 25);
+            std::string out;
+            painter.Paint(cells.data(), &out);
+            screen.Take(out);
+            int marks = 0;
+            for (int row = 0; row < 25; ++row) {
+                for (int column = 0; column < 80; ++column) {
+                    const uint32_t code = screen.At(row, column).code;
+                    if (code == ' ') continue;
+                    ++marks;
+                    seen.insert({row, column, code});
+                }
+            }
+            EXPECT_EQ(marks, 1) << "dot row " << k << ", column " << dx;
+        }
+    }
+    EXPECT_EQ(seen.size(), 16u);
 }
 
 }  // namespace

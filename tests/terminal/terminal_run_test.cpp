@@ -497,11 +497,13 @@ TEST(StopAndContinue, GivesTheTerminalBackWhileStoppedAndTakesItAgain) {
 
 // ---- Smaller panes and resizes -------------------------------------------------
 
-// A 50x15 pane shows the middle part: picture columns 15..64 and rows 5..19,
-// so the emblem at terminal columns 7..44 and no scroller.
+// A 50x15 pane shows the middle columns 15..64, the emblem's middle rows
+// 5..16 and the whole scroller under them: the emblem at terminal columns
+// 7..44 and rows 0..11, the scroller on rows 12..14.
 bool ShowsTheMiddlePart(const Screen& s) {
-    const int inside = s.CountDots(0, 14, kEmblemLeft - 15, kEmblemRight - 15);
-    return inside >= 100 && inside == s.AllDots() && s.rows.size() == 15;
+    const int emblem = s.CountDots(0, 11, kEmblemLeft - 15, kEmblemRight - 15);
+    const int scroller = s.CountDots(12, 14, 0, 49);
+    return emblem >= 100 && scroller > 0 && emblem + scroller == s.AllDots() && s.rows.size() == 15;
 }
 
 TEST(SmallPane, ShowsTheMiddlePartAndKeepsGoing) {
@@ -585,7 +587,10 @@ TEST(NoColour, DrawsWithoutColourSequences) {
 }
 
 // A terminal that has no braille (a locale without UTF-8, the Linux
-// console) gets ASCII shades where the dots are, and no byte beyond ASCII.
+// console) gets ASCII shades where the emblem's dots are and the scroller
+// in four rows of shapes (2x2 dots a character), and no byte beyond ASCII.
+// The top row goes to make room: the emblem on rows 0..19, the scroller on
+// 21..24.
 struct PlainTerminal {
     const char* name;
     const char* environment;
@@ -610,9 +615,10 @@ TEST_P(PlainCharacters, DrawWithAsciiShades) {
     TmuxPane pane(80, 25, "truecolor", GetParam().environment);
     ASSERT_TRUE(pane.started());
     auto shaded = [](const Screen& s) {
-        const int emblem = CountMarks(s, kEmblemTop, kEmblemBottom, kEmblemLeft, kEmblemRight);
-        const int scroller = CountMarks(s, kScrollerTop, kScrollerBottom, 0, 79);
-        return emblem >= 100 && scroller >= 3 && emblem + scroller == CountMarks(s, 0, 24, 0, 79);
+        const int emblem = CountMarks(s, kEmblemTop - 1, kEmblemBottom - 1, kEmblemLeft, kEmblemRight);
+        const int scroller = CountMarks(s, 21, 24, 0, 79);
+        return emblem >= 100 && CountMarks(s, 21, 21, 0, 79) > 0 && CountMarks(s, 24, 24, 0, 79) > 0 &&
+               emblem + scroller == CountMarks(s, 0, 24, 0, 79);
     };
     Screen screen;
     ASSERT_TRUE(pane.WaitForScreen(shaded, &screen)) << "the pane shows:\n" << screen.text;

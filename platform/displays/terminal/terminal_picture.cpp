@@ -61,15 +61,19 @@ void FitAxis(int have, int want, int* first, int* count, int* offset) {
     }
 }
 
-// Picture rows nothing is ever drawn in (the emblem's lattice ends on line
-// 160, the scroller starts on 183), in the order a short terminal drops them.
+// The picture's rows, the same in both styles down to the scroller: row 0
+// and row 21 are blank (the emblem's lattice lies on lines 10 to 160, the
+// scroller's on 183 to 197), the emblem on rows 1 to 20, and the scroller's
+// band below, in the order a short terminal drops them.
 constexpr int kBlankRows[] = {0, 21};
 constexpr int kBlankRowCount = int(sizeof kBlankRows / sizeof kBlankRows[0]);
+constexpr int kFirstEmblemRow = 1, kEmblemRows = 20, kFirstBandRow = 22;
+// The scroller's dot rows, drawn 2x2 a character in ASCII.
+constexpr int kBandFirstDotRow = 91, kBandDotRows = 8;
 
-bool IsDropped(int row, int dropped) {
-    for (int k = 0; k < dropped; ++k)
-        if (kBlankRows[k] == row) return true;
-    return false;
+// Whether dot (c, k) is lit, from the braille cells.
+bool DotLit(const BrailleCell* cells, int c, int k) {
+    return cells[(k / 4) * kCellColumns + c / 2].dots & BrailleBit(c % 2, k % 4);
 }
 
 bool Set(const char* value) { return value && *value; }
@@ -113,6 +117,35 @@ void PlaneToBraille(const uint8_t* plane, const uint8_t dac[256][3], BrailleCell
             cells[row * kCellColumns + column] = cell;
         }
     }
+}
+
+int PictureRows(Glyphs glyphs, PictureRow rows[kMaxPictureRows]) {
+    const int cell_rows = glyphs == Glyphs::kAscii ? kFirstBandRow : kCellRows;
+    int count = 0;
+    for (int row = 0; row < cell_rows; ++row) rows[count++] = {4 * row, 4};
+    if (glyphs == Glyphs::kAscii)
+        for (int k = kBandFirstDotRow; k < kBandFirstDotRow + kBandDotRows; k += 2) rows[count++] = {k, 2};
+    return count;
+}
+
+BrailleCell PictureCell(const BrailleCell* cells, const PictureRow& row, int column) {
+    if (row.dot_rows == 4 && row.first_dot_row % 4 == 0) return cells[row.first_dot_row / 4 * kCellColumns + column];
+    BrailleCell cell;
+    for (int dy = 0; dy < 2; ++dy) {
+        for (int dx = 0; dx < 2; ++dx) {
+            const int k = row.first_dot_row + dy;
+            if (!DotLit(cells, 2 * column + dx, k)) continue;
+            if (!cell.dots) std::memcpy(cell.rgb, cells[k / 4 * kCellColumns + column].rgb, 3);
+            cell.dots |= uint8_t(1 << (2 * dy + dx));
+        }
+    }
+    return cell;
+}
+
+char AsciiShape(uint8_t dots) {
+    // By bits: top left 1, top right 2, bottom left 4, bottom right 8.
+    static const char kShapes[16] = {' ', '`', '\'', '"', ',', '[', '/', 'F', '.', '\\', ']', '7', '_', 'L', 'J', '#'};
+    return kShapes[dots & 15];
 }
 
 ColourDepth ColourDepthFor(const char* colorterm) {
@@ -189,16 +222,29 @@ uint8_t NearestXterm256(const uint8_t rgb[3]) {
     return best;
 }
 
-Viewport ViewportFor(TerminalSize size) {
+Viewport ViewportFor(TerminalSize size, Glyphs glyphs) {
     Viewport view;
     FitAxis(size.columns, kCellColumns, &view.first_column, &view.columns, &view.left);
-    const int dropped = std::min(std::max(kCellRows - std::max(size.rows, 1), 0), kBlankRowCount);
-    int kept[kCellRows];
+    PictureRow layout[kMaxPictureRows];
+    const int all = PictureRows(glyphs, layout), band = all - kFirstBandRow;
+    const int have = std::max(size.rows, 1);
+    // Dropped in turn: the blank rows, then the emblem's from both ends
+    // (its middle stays), then the band's, the same way.
+    const int blank_dropped = std::min(std::max(all - have, 0), kBlankRowCount);
+    const int emblem_kept = std::max(std::min(kEmblemRows, have - band - (kBlankRowCount - blank_dropped)), 0);
+    const int emblem_first = kFirstEmblemRow + (kEmblemRows - emblem_kept) / 2;
+    int kept[kMaxPictureRows];
     int count = 0;
-    for (int row = 0; row < kCellRows; ++row)
-        if (!IsDropped(row, dropped)) kept[count++] = row;
+    for (int row = 0; row < all; ++row) {
+        bool keep = row >= kFirstBandRow || (row >= emblem_first && row < emblem_first + emblem_kept);
+        if (row == kBlankRows[0] || row == kBlankRows[1]) {
+            keep = true;
+            for (int k = 0; k < blank_dropped; ++k) keep = keep && kBlankRows[k] != row;
+        }
+        if (keep) kept[count++] = row;
+    }
     int first = 0;
-    FitAxis(size.rows, count, &first, &view.rows, &view.top);
+    FitAxis(have, count, &first, &view.rows, &view.top);
     for (int r = 0; r < view.rows; ++r) view.picture_rows[r] = kept[first + r];
     view.first_row = view.picture_rows[0];
     return view;
@@ -208,7 +254,7 @@ void TerminalPainter::Reset(TerminalSize size) {
     size_ = size;
     if (size_.columns < 1) size_.columns = 1;
     if (size_.rows < 1) size_.rows = 1;
-    view_ = ViewportFor(size_);
+    view_ = ViewportFor(size_, glyphs_);
     trusted_ = false;
 }
 
@@ -260,9 +306,10 @@ void TerminalPainter::Paint(const BrailleCell* cells, std::string* out) {
     int cursor_row = -1, cursor_column = -1;
     for (int r = 0; r < view_.rows; ++r) {
         const int row = view_.picture_rows[r], screen_row = view_.top + r;
+        const bool shaped = rows_[row].dot_rows == 2;
         for (int c = 0; c < view_.columns; ++c) {
             const int column = view_.first_column + c, screen_column = view_.left + c;
-            const BrailleCell& cell = cells[row * kCellColumns + column];
+            const BrailleCell cell = PictureCell(cells, rows_[row], column);
             Shown& shown = shown_[row * kCellColumns + column];
             const Shown want{cell.dots, cell.dots ? InkOf(cell) : 0u};
             if (!everything && want.dots == shown.dots && want.ink == shown.ink) continue;
@@ -286,7 +333,7 @@ void TerminalPainter::Paint(const BrailleCell* cells, std::string* out) {
                     ink_ = want.ink;
                 }
                 if (glyphs_ == Glyphs::kAscii)
-                    out->push_back(AsciiShade(want.dots));
+                    out->push_back(shaped ? AsciiShape(want.dots) : AsciiShade(want.dots));
                 else
                     out->append(BrailleUtf8(want.dots));
             } else {

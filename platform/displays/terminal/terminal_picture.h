@@ -93,38 +93,65 @@ void Xterm256Colour(uint8_t index, uint8_t rgb[3]);
 // index on a tie).
 uint8_t NearestXterm256(const uint8_t rgb[3]);
 
+// What one row of the terminal picture holds: dot rows first_dot_row to
+// first_dot_row + dot_rows - 1. Braille's cells are 2x4 dots everywhere. In
+// ASCII, where one character stands for its cell's dots as a whole, the
+// scroller's band (the text, dot rows 91 to 98) is drawn at 2x2 dots a
+// character instead, shaped rather than shaded, so that its letters stay
+// readable; the emblem keeps its 2x4 shades.
+struct PictureRow {
+    int first_dot_row, dot_rows;
+};
+constexpr int kMaxPictureRows = kCellRows + 1;  // 22 rows of 2x4 cells and the band's 4 of 2x2, in ASCII
+// The rows of the picture in that style, top down; returns how many.
+int PictureRows(Glyphs glyphs, PictureRow rows[kMaxPictureRows]);
+
+// The cell at `column` of picture row `row`: for a 2x4 row the braille cell
+// itself; for a 2x2 row its four dots as bits 1 (top left), 2 (top right),
+// 4 (bottom left) and 8 (bottom right), in the colour of the first lit one.
+BrailleCell PictureCell(const BrailleCell* cells, const PictureRow& row, int column);
+
+// The ASCII character of a 2x2 cell's dots, by their shape: one for each of
+// the sixteen.
+char AsciiShape(uint8_t dots);
+
 struct TerminalSize {
     int columns = kCellColumns;
     int rows = kCellRows;
 };
 
-// Which part of the 80x25 picture a terminal shows, and where: the middle
-// part where the terminal is smaller, the whole picture in the middle where
-// it is larger. A terminal short of rows first loses the two rows nothing is
-// ever drawn in, the top one and the one between the emblem and the
-// scroller, so that 23 rows still show the whole picture.
+// Which part of the picture (80 columns, the rows PictureRows gives) a
+// terminal shows, and where: the middle columns where the terminal is
+// narrower, the whole picture in the middle where it is larger. The
+// scroller's message is the point, so a terminal short of rows first loses
+// the two rows nothing is ever drawn in (the top one, and the one between
+// the emblem and the scroller), then the emblem's top and bottom rows, and
+// the scroller's only where it alone does not fit.
 struct Viewport {
     int first_column = 0, first_row = 0;           // the first picture cell shown
     int columns = kCellColumns, rows = kCellRows;  // how many are shown
     int left = 0, top = 0;                         // the terminal cell (0-based) it goes to
-    int picture_rows[kCellRows] = {};              // the picture row shown in each of the `rows`
+    int picture_rows[kMaxPictureRows] = {};        // the picture row shown in each of the `rows`
 };
-Viewport ViewportFor(TerminalSize size);
+Viewport ViewportFor(TerminalSize size, Glyphs glyphs = Glyphs::kBraille);
 
 // Keeps what the terminal shows, as this painter last wrote it, and writes
 // only the cells that change. The background is black (the terminal's own
 // without colours); a cell without dots is a space.
 class TerminalPainter {
 public:
-    explicit TerminalPainter(ColourDepth depth, Glyphs glyphs = Glyphs::kBraille) : depth_(depth), glyphs_(glyphs) {}
+    explicit TerminalPainter(ColourDepth depth, Glyphs glyphs = Glyphs::kBraille) : depth_(depth), glyphs_(glyphs) {
+        PictureRows(glyphs_, rows_);
+    }
     explicit TerminalPainter(TerminalStyle style) : TerminalPainter(style.depth, style.glyphs) {}
 
     // The terminal has (or may have) a new size and its screen is not to be
     // trusted: the next Paint clears it and writes every cell.
     void Reset(TerminalSize size);
 
-    // Appends to `out` the bytes that make the terminal show `cells` (80x25,
-    // row-major); nothing when it already does.
+    // Appends to `out` the bytes that make the terminal show `cells` (80x25
+    // braille cells, row-major, as PlaneToBraille gives them) in its style;
+    // nothing when it already does.
     void Paint(const BrailleCell* cells, std::string* out);
 
     const Viewport& viewport() const { return view_; }
@@ -151,10 +178,11 @@ private:
 
     ColourDepth depth_;
     Glyphs glyphs_;
+    PictureRow rows_[kMaxPictureRows];
     TerminalSize size_;
     Viewport view_;
     bool trusted_ = false;
-    Shown shown_[kCells];
+    Shown shown_[kMaxPictureRows * kCellColumns];
     bool ink_known_ = false;
     uint32_t ink_ = 0;
     InkMemo ink_memo_[kInkMemoSlots];

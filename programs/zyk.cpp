@@ -8,12 +8,13 @@
 #include "platform/host/break_signals.h"
 #include "platform/displays/displays.h"
 #include "platform/host/pipe_signal.h"
+#include "platform/host/refresh_choice.h"
 #include "zyk_version.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: zyk [--terminal]\n"
+    "usage: zyk [--terminal] [--refresh vga|display|HZ]\n"
     "       zyk --root | --window-id ID   (as a screensaver)\n"
     "Shows the ZYK intro: in a window where a desktop is available, otherwise\n"
     "in the terminal. Any key ends it (exit code 0), Ctrl+C too, as on a PC.\n"
@@ -27,11 +28,21 @@ const char kUsage[] =
     "it reads no key and no mouse, starts a new run every 5 minutes, and\n"
     "SIGTERM or SIGINT end it at once and quietly (exit code 0).\n"
     "\n"
-    "  --terminal      show it in the terminal even on a desktop\n"
-    "  --root          draw into the root window\n"
-    "  --window-id ID  draw into that X window\n"
-    "  --help          this text\n"
-    "  --version       the version number\n";
+    "  --terminal         show it in the terminal even on a desktop\n"
+    "  --refresh vga      70.086 frames a second, as on a VGA: the exact tempo,\n"
+    "                     but uneven motion on most screens\n"
+    "  --refresh display  one frame per refresh of the window's screen (per 2\n"
+    "                     on a 120 or 144 Hz one, ...): perfectly even motion\n"
+    "                     at a tempo a little off (14% slower at 60 Hz); vga\n"
+    "                     where the screen does not say its rate, and in the\n"
+    "                     terminal\n"
+    "  --refresh HZ       HZ frames a second, 50 to 250\n"
+    "                     (the default is display where that comes within 3%\n"
+    "                     of 70.086, as at 70, 72, 140 and 144 Hz; else vga)\n"
+    "  --root             draw into the root window\n"
+    "  --window-id ID     draw into that X window\n"
+    "  --help             this text\n"
+    "  --version          the version number\n";
 
 int UsageError(const std::string& what) {
     std::fprintf(stderr, "zyk: %s\n%s", what.c_str(), kUsage);
@@ -71,6 +82,8 @@ int main(int argc, char** argv) {
     host::InstallBreakSignals();
     bool terminal = false, root = false;
     const char* window_id = nullptr;
+    host::RefreshChoice refresh;
+    bool refresh_given = false;
     for (int k = 1; k < argc; ++k) {
         if (!std::strcmp(argv[k], "--help") || !std::strcmp(argv[k], "-h")) return Print(kUsage);
         if (!std::strcmp(argv[k], "--version")) return Print("zyk " ZYK_VERSION "\n");
@@ -84,6 +97,11 @@ int main(int argc, char** argv) {
             window_id = argv[++k];
             if (!host::ParseWindowId(window_id, &id))
                 return UsageError(std::string("not a window id: '") + window_id + "'");
+        } else if (!std::strcmp(argv[k], "--refresh")) {
+            if (refresh_given) return UsageError("one --refresh");
+            refresh_given = true;
+            if (k + 1 == argc || !host::ParseRefreshChoice(argv[++k], &refresh))
+                return UsageError("--refresh takes vga, display or a rate from 50 to 250 Hz");
         } else {
             return UsageError(std::string("unknown argument '") + argv[k] + "'");
         }
@@ -94,8 +112,8 @@ int main(int argc, char** argv) {
     if (root || window_id || (!terminal && daemons && *daemons)) return RunAsScreensaver(window_id);
     uint8_t code = 0;
     std::string why_not_window, why_not_terminal;
-    if (!terminal && host::RunInWindow(&code, &why_not_window)) return code;
-    if (host::RunInTerminal(&code, &why_not_terminal)) return code;
+    if (!terminal && host::RunInWindow(refresh, &code, &why_not_window)) return code;
+    if (host::RunInTerminal(refresh, &code, &why_not_terminal)) return code;
     if (terminal)
         std::fprintf(stderr, "zyk: %s\n", why_not_terminal.c_str());
     else

@@ -1,5 +1,5 @@
-// zyk's command line: --terminal, the screensaver's --root and --window-id,
-// --help and --version are all it takes.
+// zyk's command line: --terminal, --refresh, the screensaver's --root and
+// --window-id, --help and --version are all it takes.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -70,6 +70,26 @@ TEST(ZykCommand, AnyOtherArgumentIsAUsageError) {
         EXPECT_EQ(outcome.code, 2);
         EXPECT_NE(outcome.err.find("usage: zyk"), std::string::npos) << outcome.err;
         EXPECT_EQ(outcome.out, "");
+    }
+}
+
+TEST(ZykCommand, RefreshTakesVgaDisplayOrHertzFrom50To250) {
+    for (const char* arguments :
+         {"--refresh", "--refresh 49.9", "--refresh 250.5", "--refresh 0", "--refresh -60", "--refresh +60",
+          "--refresh 6e1", "--refresh 60hz", "--refresh VGA", "--refresh screen", "--refresh ''", "--refresh=60",
+          "--refresh 60 --refresh 60", "--refresh vga --terminal --refresh display"}) {
+        SCOPED_TRACE(arguments);
+        const Outcome outcome = RunZyk(arguments);
+        EXPECT_EQ(outcome.code, 2);
+        EXPECT_EQ(outcome.err.rfind("zyk: ", 0), 0u) << outcome.err;
+        EXPECT_NE(outcome.err.find("usage: zyk"), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.out, "");
+    }
+    // Good values pass the command line, and the run then finds nowhere to show it.
+    for (const char* arguments : {"--refresh vga", "--refresh display", "--refresh 50", "--refresh 250",
+                                  "--refresh 59.94", "--terminal --refresh 144"}) {
+        SCOPED_TRACE(arguments);
+        EXPECT_EQ(RunZyk(arguments).code, 1);
     }
 }
 

@@ -6,13 +6,16 @@
 
 #include <string>
 
+#include "platform/host/refresh_choice.h"
+
 namespace host {
 
-// Each runs the intro once, start to end, and gives its exit code. When the
-// display cannot be opened they return false with a one-line reason, having
-// changed nothing.
-bool RunInWindow(uint8_t* exit_code, std::string* reason);
-bool RunInTerminal(uint8_t* exit_code, std::string* reason);
+// Each runs the intro once, start to end, at the refresh chosen, and gives
+// its exit code. When the display cannot be opened they return false with a
+// one-line reason, having changed nothing. The terminal has no refresh of
+// its own: there the display's is the VGA's.
+bool RunInWindow(RefreshChoice refresh, uint8_t* exit_code, std::string* reason);
+bool RunInTerminal(RefreshChoice refresh, uint8_t* exit_code, std::string* reason);
 
 // The screensaver's way: the intro in an X window that another program made
 // (window_id), or in the screen's root window (0), reading no key and no

@@ -101,8 +101,10 @@ public:
     // script that keeps the terminal's settings before and after, zyk's
     // process id and its exit code in files, and then stays, so that the
     // pane can be looked at after zyk has ended.
-    // `environment`: shell lines that set more of zyk's environment.
-    TmuxPane(int columns, int rows, const char* colorterm, const std::string& environment = "") {
+    // `environment`: shell lines that set more of zyk's environment;
+    // `arguments`: more of its command line.
+    TmuxPane(int columns, int rows, const char* colorterm, const std::string& environment = "",
+             const std::string& arguments = "") {
         if (!MakeDirectory()) return;
         std::ofstream script(dir_ + "/run.sh");
         script << "cd '" << dir_ << "' || exit 1\n"
@@ -110,7 +112,8 @@ public:
                << environment << "\n"
                << "ulimit -c 0\n"
                << "stty -g > stty.before\n"
-               << "sh -c 'echo $$ > pid.tmp && mv pid.tmp pid && exec \"$0\" --terminal' '" << ZYK_BINARY << "'\n"
+               << "sh -c 'echo $$ > pid.tmp && mv pid.tmp pid && exec \"$0\" --terminal " << arguments << "' '"
+               << ZYK_BINARY << "'\n"
                << "code=$?\n"
                << "stty -g > stty.after\n"
                << "echo $code > exit.tmp && mv exit.tmp exit\n"
@@ -504,6 +507,33 @@ bool ShowsTheMiddlePart(const Screen& s) {
     const int emblem = s.CountDots(0, 11, kEmblemLeft - 15, kEmblemRight - 15);
     const int scroller = s.CountDots(12, 14, 0, 49);
     return emblem >= 100 && scroller > 0 && emblem + scroller == s.AllDots() && s.rows.size() == 15;
+}
+
+// The terminal has no refresh of its own: it keeps the VGA's, saying so
+// once when asked to follow the display; a rate asked for is the run's.
+TEST(Refresh, IsTheVgasUnlessARateIsAskedFor) {
+    struct Case {
+        const char* arguments;
+        const char* refresh;
+        int notes;  // lines saying the display's refresh cannot be followed
+    };
+    const char kNote[] = "zyk: a terminal has no refresh rate to follow; keeping the VGA's 70.086 Hz";
+    for (const Case& c :
+         {Case{"", "70.086", 0}, Case{"--refresh 60", "60", 0}, Case{"--refresh display", "70.086", 1}}) {
+        SCOPED_TRACE(c.arguments);
+        TmuxPane pane(80, 25, nullptr, "export ZYK_STATS=stats", c.arguments);
+        ASSERT_TRUE(pane.started());
+        Screen screen;
+        ASSERT_TRUE(pane.WaitForScreen(ShowsTheWholePicture, &screen)) << "the pane shows:\n" << screen.text;
+        ASSERT_EQ(pane.Tmux({"send-keys", "Escape"}).code, 0);
+        EXPECT_EQ(pane.ExitCode(), 0);
+        ASSERT_TRUE(pane.WaitForScreen([](const Screen& s) { return s.LinesReading("made by ZYK") > 0; }, &screen))
+            << screen.text;
+        EXPECT_EQ(screen.LinesReading(kNote), c.notes) << screen.text;
+        std::string stats;
+        ASSERT_TRUE(pane.WaitForFile("stats", &stats));
+        EXPECT_NE(stats.find(std::string("\nrefresh ") + c.refresh + "\n"), std::string::npos) << stats;
+    }
 }
 
 TEST(SmallPane, ShowsTheMiddlePartAndKeepsGoing) {

@@ -64,12 +64,12 @@ protected:
     const std::string& display() const { return xvfb_.display(); }
 
     // Starts zyk on our X server alone and waits for its window.
-    void StartZyk(const Environment& extra = {}) {
+    void StartZyk(const Environment& extra = {}, const std::vector<std::string>& arguments = {}) {
         Environment env = {"DISPLAY=" + display(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER",
                            "ZYK_STATS"};
         env.insert(env.end(), extra.begin(), extra.end());
         std::string error;
-        ASSERT_TRUE(zyk_.Start(env, &error)) << error;
+        ASSERT_TRUE(zyk_.Start(env, &error, arguments)) << error;
         window_ = xtest::FindZykWindow(display(), &zyk_, xtest::kStartSeconds, &error);
         ASSERT_NE(window_, 0u) << error;
     }
@@ -150,6 +150,49 @@ protected:
     ZykProcess zyk_;
     unsigned long window_ = 0;
 };
+
+// ---- The refresh -----------------------------------------------------------
+
+struct RefreshCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* refresh;  // what the run paced at, as ZYK_STATS has it
+    const char* said;     // what it said on stderr
+};
+
+void PrintTo(const RefreshCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowRefresh : public WindowRun, public ::testing::WithParamInterface<RefreshCase> {};
+
+// Xvfb does not say its refresh rate: there the default and --refresh
+// display keep the VGA's, and only the second says so, once; a rate asked
+// for is the run's.
+TEST_P(WindowRefresh, PacesAtTheRefreshChosen) {
+    const RefreshCase& c = GetParam();
+    const std::string folder = test::TempDir("refresh");
+    ASSERT_FALSE(folder.empty());
+    const std::string stats = folder + "/stats";
+    ASSERT_NO_FATAL_FAILURE(StartZyk({"ZYK_STATS=" + stats}, c.arguments));
+    AwaitPicture([](const Picture& shot) { return CheckPicture(shot); }, "the picture");
+    PressKeys("Escape");
+    ExpectEnd(0, "made by ZYK");
+    EXPECT_EQ(zyk_.err(), c.said);
+    const std::string record = test::ReadFile(stats);
+    EXPECT_NE(record.find(std::string("\nrefresh ") + c.refresh + "\n"), std::string::npos) << record;
+    unlink(stats.c_str());
+    rmdir(folder.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, WindowRefresh,
+    ::testing::Values(RefreshCase{"Default", {}, "70.086", ""}, RefreshCase{"Vga", {"--refresh", "vga"}, "70.086", ""},
+                      RefreshCase{"Sixty", {"--refresh", "60"}, "60", ""},
+                      RefreshCase{"Fractional", {"--refresh", "59.94"}, "59.94", ""},
+                      RefreshCase{"DisplayUnknown",
+                                  {"--refresh", "display"},
+                                  "70.086",
+                                  "zyk: the display does not say its refresh rate; keeping the VGA's 70.086 Hz\n"}),
+    [](const ::testing::TestParamInfo<RefreshCase>& info) { return std::string(info.param.name); });
 
 // ---- The picture -----------------------------------------------------------
 
@@ -743,7 +786,7 @@ TEST_P(WindowWithoutDisplay, RunInWindowReturnsFalseWithAReason) {
 
     uint8_t code = 77;
     std::string reason;
-    EXPECT_FALSE(host::RunInWindow(&code, &reason));
+    EXPECT_FALSE(host::RunInWindow({}, &code, &reason));
     EXPECT_FALSE(reason.empty());
     EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
     EXPECT_EQ(code, 77);

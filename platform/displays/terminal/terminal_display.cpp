@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -55,7 +56,8 @@ public:
     TerminalRun(int output, const struct termios& settings, const TerminalEnvironment& environment)
         : settings_(settings), output_(output), painter_(TerminalStyleFor(environment)) {}
 
-    uint8_t Run();
+    // The run at `refresh`, the VGA's unless it is a rate of its own.
+    uint8_t Run(RefreshRate refresh);
 
 private:
     void OnRetrace();
@@ -84,8 +86,9 @@ private:
     bool broken_off_ = false;  // the terminal went away and the run was broken off
 };
 
-uint8_t TerminalRun::Run() {
+uint8_t TerminalRun::Run(RefreshRate refresh) {
     PowerOn(LocalTimeOfDay());
+    SetRefresh(refresh);
     uint8_t code;
     Clock::time_point started;
     {
@@ -117,6 +120,7 @@ uint8_t TerminalRun::Run() {
     RunStats stats = timing_.Stats("terminal", Pc().retraces, seconds, painter_.Drawing(), size.columns, size.rows);
     stats.skipped = skipped_;
     stats.bytes = output_.bytes();
+    stats.refresh = RateHz(Pc().refresh);
     WriteRunStats(stats);
     return code;
 }
@@ -132,7 +136,7 @@ void TerminalRun::OnRetrace() {
     } else {
         // A picture later than that was skipped above: none drawn is late.
         DrawPicture();
-        timing_.Presented(false);
+        timing_.Presented(false, n);
     }
     ExpireEscape();
     Deliver();
@@ -246,7 +250,7 @@ void TerminalRun::TerminalGone() {
 
 }  // namespace
 
-bool RunInTerminal(uint8_t* exit_code, std::string* reason) {
+bool RunInTerminal(RefreshChoice refresh, uint8_t* exit_code, std::string* reason) {
     if (!isatty(kInput)) {
         *reason = "standard input is not a terminal";
         return false;
@@ -276,9 +280,13 @@ bool RunInTerminal(uint8_t* exit_code, std::string* reason) {
         *reason = std::string("cannot open the terminal: ") + std::strerror(errno);
         return false;
     }
+    const Pace pace = ChoosePace(refresh, {0, 1});
+    if (pace.display_unknown)
+        std::fprintf(stderr, "zyk: a terminal has no refresh rate to follow; keeping the VGA's %s Hz\n",
+                     RateHz(kVgaRefresh).c_str());
     {
         TerminalRun run(output, settings, TerminalEnvironmentNow());
-        *exit_code = run.Run();
+        *exit_code = run.Run(pace.rate);
     }
     close(output);
     return true;

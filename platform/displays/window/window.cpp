@@ -120,7 +120,7 @@ void Window::Pump(std::vector<WindowInput>* inputs) {
 
 bool Window::StartVideo(std::string* reason) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM are the break key's
-    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");        // the pacer keeps the VGA's time
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");        // the pacer keeps the time; SetVsync where it follows the display
     // A window needs a desktop, X11 or Wayland, as the session names it;
     // the console and its framebuffer are the terminal display's.
     // SDL_VIDEODRIVER still chooses among them when it names any.
@@ -394,6 +394,9 @@ void Window::Handle(const SDL_Event& event, std::vector<WindowInput>* inputs) {
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
             event.window.event == SDL_WINDOWEVENT_MOVED)
             needs_redraw_ = true;
+        if (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED || event.window.event == SDL_WINDOWEVENT_MOVED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            display_changed_ = true;
         break;
     case SDL_RENDER_DEVICE_RESET:
         DestroyTextures();
@@ -403,5 +406,22 @@ void Window::Handle(const SDL_Event& event, std::vector<WindowInput>* inputs) {
     default: break;
     }
 }
+
+RefreshRate Window::DisplayRate() const {
+    SDL_DisplayMode mode;
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+        return {uint32_t(mode.refresh_rate), 1};
+    if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) return {uint32_t(mode.refresh_rate), 1};
+    return {0, 1};
+}
+
+bool Window::TakeDisplayChange() {
+    const bool changed = display_changed_;
+    display_changed_ = false;
+    return changed;
+}
+
+bool Window::SetVsync(bool on) { return renderer_ && SDL_RenderSetVSync(renderer_, on ? 1 : 0) == 0 && on; }
 
 }  // namespace host

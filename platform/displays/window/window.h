@@ -13,6 +13,7 @@
 
 #include "platform/displays/window/window_keys.h"
 #include "platform/displays/window/window_scaling.h"
+#include "platform/emulated/refresh_rate.h"
 #include "platform/emulated/screen_picture.h"
 
 namespace host {
@@ -46,6 +47,16 @@ public:
     // Handles what the window has had since the last call and returns at
     // once; keys and the close box become inputs.
     void Pump(std::vector<WindowInput>* inputs);
+
+    // The refresh of the display the window is on, as SDL reports it ({0, 1}
+    // when it does not know).
+    RefreshRate DisplayRate() const;
+    // True once after the window may have come onto another display (or the
+    // display's mode changed), for another look at DisplayRate.
+    bool TakeDisplayChange();
+    // Presents in step with the display's refresh, or not; true when the
+    // presents now wait for the refresh (only a renderer can).
+    bool SetVsync(bool on);
 
 private:
     bool StartVideo(std::string* reason);
@@ -84,6 +95,7 @@ private:
     int picture_w_ = 0, picture_h_ = 0;
     std::vector<uint32_t> argb_;
     bool needs_redraw_ = false;
+    bool display_changed_ = false;
     UnnamedKeyPresses unnamed_keys_;
 };
 

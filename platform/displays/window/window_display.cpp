@@ -1,5 +1,6 @@
-// zyk's window: the emulated PC's screen in an SDL window, paced to the
-// VGA's 70.086 Hz refresh on a steady clock, with the window's keys as the
+// zyk's window: the emulated PC's screen in an SDL window, paced on a steady
+// clock to the emulated VGA's refresh (its own 70.086 Hz, or one frame per k
+// refreshes of the display, in step with it), with the window's keys as the
 // BIOS's keystrokes. The run keeps this thread; the window has a thread of
 // its own, so that a display server that is slow or stopped costs pictures,
 // never the run's pace, and never stops a break from ending it.
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -26,6 +28,7 @@
 #include "platform/capture/screenshot.h"
 #include "platform/host/console_transcript.h"
 #include "platform/host/local_clock.h"
+#include "platform/host/refresh_choice.h"
 #include "platform/host/retrace_pacer.h"
 #include "platform/host/run_stats.h"
 #include "platform/displays/window/window.h"
@@ -49,10 +52,13 @@ constexpr auto kOpenSlice = std::chrono::milliseconds(20);
 constexpr auto kCloseWait = std::chrono::milliseconds(500);
 
 // What passes between the run and the window's thread: the newest picture
-// (one not yet shown when the next comes is dropped), the person's inputs,
-// and the end.
+// (one not yet shown when the next comes is dropped), when the window has
+// shown it, the display's refresh and how the run follows it, the person's
+// inputs, and the end.
 class HandOver {
 public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+
     HandOver() {
         if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
     }
@@ -63,11 +69,12 @@ public:
 
     // ---- The run's side.
 
-    void Post(IndexedPicture&& picture, bool late) {
+    void Post(IndexedPicture&& picture, bool late, uint64_t frame) {
         std::lock_guard<std::mutex> lock(mutex_);
         dropped_ += has_picture_;
         picture_ = std::move(picture);
         late_ = late;
+        frame_ = frame;
         has_picture_ = true;
         changed_.notify_one();
     }
@@ -92,6 +99,32 @@ public:
         while (wake_[0] >= 0 && read(wake_[0], drained, sizeof drained) > 0) {}
     }
 
+    // Waits until the window has shown frame `frame` (or a later one), at
+    // most until `deadline`; true with the time it was shown.
+    bool WaitShown(uint64_t frame, TimePoint deadline, TimePoint* when) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!shown_changed_.wait_until(lock, deadline, [&] { return shown_frame_ >= frame || stop_; }) || stop_)
+            return false;
+        *when = shown_at_;
+        return true;
+    }
+
+    // The display's refresh when it has changed since the last call.
+    bool TakeDisplayRate(RefreshRate* rate) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!display_rate_changed_) return false;
+        display_rate_changed_ = false;
+        *rate = display_rate_;
+        return true;
+    }
+
+    // 0: the run keeps the clock's time; k: it shows each frame for k of the
+    // display's refreshes.
+    void FollowDisplay(int refreshes_per_frame) { refreshes_per_frame_ = refreshes_per_frame; }
+
+    // The window presents in step with the display's refresh.
+    bool vsync() const { return vsync_; }
+
     void Stop() {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
@@ -114,7 +147,7 @@ public:
 
     // Waits up to `slice` for a picture or the end. False at the end;
     // otherwise *picture holds a new picture when *got says so.
-    bool Wait(std::chrono::milliseconds slice, IndexedPicture* picture, bool* late, bool* got) {
+    bool Wait(std::chrono::milliseconds slice, IndexedPicture* picture, bool* late, uint64_t* frame, bool* got) {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait_for(lock, slice, [this] { return has_picture_ || stop_; });
         if (stop_) return false;
@@ -122,10 +155,28 @@ public:
         if (has_picture_) {
             std::swap(*picture, picture_);
             *late = late_;
+            *frame = frame_;
             has_picture_ = false;
         }
         return true;
     }
+
+    void Shown(uint64_t frame, TimePoint when) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        shown_frame_ = frame;
+        shown_at_ = when;
+        shown_changed_.notify_one();
+    }
+
+    void SetDisplayRate(RefreshRate rate) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (display_rate_told_ && rate == display_rate_) return;
+        display_rate_ = rate;
+        display_rate_told_ = display_rate_changed_ = true;
+    }
+
+    int refreshes_per_frame() const { return refreshes_per_frame_; }
+    void SetVsync(bool on) { vsync_ = on; }
 
     void Add(const WindowInput& input) {
         {
@@ -142,13 +193,20 @@ public:
     void Closed() {
         std::lock_guard<std::mutex> lock(mutex_);
         closed_ = true;
+        shown_changed_.notify_all();
         closed_changed_.notify_all();
     }
 
 private:
     std::mutex mutex_;
-    std::condition_variable changed_, closed_changed_;
+    std::condition_variable changed_, closed_changed_, shown_changed_;
     IndexedPicture picture_;
+    uint64_t frame_ = 0, shown_frame_ = 0;
+    TimePoint shown_at_;
+    RefreshRate display_rate_ = {0, 1};
+    bool display_rate_told_ = false, display_rate_changed_ = false;
+    std::atomic<int> refreshes_per_frame_{0};
+    std::atomic<bool> vsync_{false};
     bool has_picture_ = false, late_ = false, stop_ = false, closed_ = false;
     std::vector<WindowInput> inputs_;
     uint64_t dropped_ = 0;
@@ -206,21 +264,36 @@ void RunWindow(WindowSide* side) {
 
     Window& window = side->window;
     const bool opened = window.Open(&side->reason);
+    // The run takes its pace from the first frame on.
+    if (opened) side->hand_over.SetDisplayRate(window.DisplayRate());
     if (!side->SayOpened(opened) || !opened) {
         window.Close();  // given up: a window nobody looks at any more
         return;
     }
+    HandOver& hand_over = side->hand_over;
     window.Show();
     IndexedPicture picture;
     std::vector<WindowInput> inputs;
     bool late = false, got = false;
-    while (side->hand_over.Wait(kEventSlice, &picture, &late, &got)) {
+    uint64_t frame = 0;
+    int refreshes_per_frame = 0;
+    while (hand_over.Wait(kEventSlice, &picture, &late, &frame, &got)) {
+        if (hand_over.refreshes_per_frame() != refreshes_per_frame) {
+            refreshes_per_frame = hand_over.refreshes_per_frame();
+            hand_over.SetVsync(window.SetVsync(refreshes_per_frame > 0));
+        }
         if (got) {
             window.Present(picture);
-            side->record.Presented(late);
+            // In step with the display, each present waits for a refresh:
+            // the same picture k times is k refreshes.
+            if (hand_over.vsync())
+                for (int k = 1; k < refreshes_per_frame; ++k) window.Redraw();
+            hand_over.Shown(frame, std::chrono::steady_clock::now());
+            side->record.Presented(late, frame);
         }
         inputs.clear();
         window.Pump(&inputs);
+        if (window.TakeDisplayChange()) hand_over.SetDisplayRate(window.DisplayRate());
         for (const WindowInput& input : inputs) {
             // The picture on the screen is this thread's; the run goes on meanwhile.
             if (input.kind == WindowInput::kScreenshot)
@@ -264,7 +337,47 @@ std::string DisplayNamed() {
 
 }  // namespace
 
-bool RunInWindow(uint8_t* exit_code, std::string* reason) {
+// The run's side of the refresh: the pace it chose for the display's rate,
+// taken up again when the window comes onto another display.
+class WindowPace {
+public:
+    WindowPace(RefreshChoice choice, HandOver* hand_over) : choice_(choice), hand_over_(hand_over) {}
+
+    // A new display rate, if any, from the next frame on.
+    void FollowChanges() {
+        RefreshRate display;
+        if (!hand_over_->TakeDisplayRate(&display)) return;
+        const Pace pace = ChoosePace(choice_, display);
+        if (pace.display_unknown && !said_unknown_) {
+            std::fprintf(stderr, "zyk: the display does not say its refresh rate; keeping the VGA's %s Hz\n",
+                         RateHz(kVgaRefresh).c_str());
+            said_unknown_ = true;
+        }
+        SetRefresh(pace.rate);
+        hand_over_->FollowDisplay(pace.refreshes_per_frame);
+        refreshes_per_frame_ = pace.refreshes_per_frame;
+    }
+
+    // Waits for retrace `n`; true when it is late. In step with the display
+    // the window's presents, which wait for its refresh, keep the time, and
+    // the clock only where they do not come when due.
+    bool Wait(RetracePacer* pacer, uint64_t n) {
+        if (refreshes_per_frame_ > 0 && hand_over_->vsync() && n > 1) {
+            HandOver::TimePoint shown;
+            if (hand_over_->WaitShown(n - 1, pacer->LatestFor(n), &shown) && pacer->FollowDisplay(n, shown))
+                return false;
+        }
+        return pacer->WaitFor(n) >= 1;
+    }
+
+private:
+    const RefreshChoice choice_;
+    HandOver* hand_over_;
+    int refreshes_per_frame_ = 0;
+    bool said_unknown_ = false;
+};
+
+bool RunInWindow(RefreshChoice refresh, uint8_t* exit_code, std::string* reason) {
     auto side = std::make_unique<WindowSide>();
     std::thread window_thread(RunWindow, side.get());
     const auto deadline = std::chrono::steady_clock::now() + kOpenWait;
@@ -296,10 +409,13 @@ bool RunInWindow(uint8_t* exit_code, std::string* reason) {
     Machine& pc = Pc();
     RetracePacer pacer;
     HandOver& hand_over = side->hand_over;
+    WindowPace pace(refresh, &hand_over);
+    pace.FollowChanges();
     pc.on_event = [&](Event event) {
         if (event != Event::kRetrace) return PassOnBreakSignal();
-        const bool late = pacer.WaitFor(pc.retraces) >= 1;
-        hand_over.Post(CaptureScreen(), late);
+        pace.FollowChanges();
+        const bool late = pace.Wait(&pacer, pc.retraces);
+        hand_over.Post(CaptureScreen(), late, pc.retraces);
         Deliver(hand_over.TakeInputs());
         PassOnBreakSignal();
     };
@@ -327,6 +443,7 @@ bool RunInWindow(uint8_t* exit_code, std::string* reason) {
     RunStats stats =
         side->record.Stats("window", pc.retraces, seconds, side->window.drawing(), side->width, side->height);
     stats.skipped = hand_over.dropped();
+    stats.refresh = RateHz(pc.refresh);
     WriteRunStats(stats);
     ShowTranscriptOnTerminal();
     return true;

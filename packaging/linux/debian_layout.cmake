@@ -1,5 +1,6 @@
 # Run by CPack after the install into its staging folder, for what Debian's
-# policy asks beyond a plain install: a game's programs in /usr/games, and
+# policy asks beyond a plain install: a game's programs in /usr/games (and
+# the screensaver's link to one), and
 # the manual pages and the changelog compressed (gzip -n keeps no time stamp).
 file(GLOB staged_prefixes LIST_DIRECTORIES true ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr)
 foreach(usr ${staged_prefixes})
@@ -11,6 +12,13 @@ foreach(usr ${staged_prefixes})
       file(RENAME ${program} ${usr}/games/${name})
     endforeach()
     file(REMOVE_RECURSE ${usr}/bin)
+    # The screensaver hack links to its program, now in /usr/games.
+    file(GLOB hacks ${usr}/libexec/xscreensaver/*)
+    foreach(hack ${hacks})
+      get_filename_component(name ${hack} NAME)
+      file(REMOVE ${hack})
+      file(CREATE_LINK ../../games/${name} ${hack} SYMBOLIC)
+    endforeach()
   endif()
 endforeach()
 

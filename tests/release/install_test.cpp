@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <iostream>
 #include <regex>
 #include <set>
 #include <string>
@@ -23,7 +24,9 @@ const char* const kInstalledFiles[] = {
     "share/zyk/ZYK.COM",
     "share/man/man6/zyk.6",
     "share/man/man1/zyk-capture.1",
-    "share/applications/zyk.desktop",
+    "share/applications/" ZYK_APP_ID_TEXT ".desktop",
+    "share/metainfo/" ZYK_APP_ID_TEXT ".metainfo.xml",
+    "share/xscreensaver/config/zyk.xml",
     "share/icons/hicolor/32x32/apps/zyk.png",
     "share/icons/hicolor/64x64/apps/zyk.png",
     "share/icons/hicolor/128x128/apps/zyk.png",
@@ -105,7 +108,7 @@ TEST_F(Install, ManualPagesDescribeEveryOptionOfTheHelp) {
 }
 
 TEST_F(Install, DesktopEntryIsValidAndNamesWhatIsInstalled) {
-    const std::string entry = Path("share/applications/zyk.desktop");
+    const std::string entry = Path("share/applications/" ZYK_APP_ID_TEXT ".desktop");
     const test::Outcome outcome = test::RunShell("desktop-file-validate " + Quote(entry));
     EXPECT_EQ(outcome.code, 0);
     EXPECT_EQ(outcome.out + outcome.err, "");
@@ -160,6 +163,90 @@ TEST_F(Install, IconsArePngsOfTheirSizes) {
         EXPECT_GT(white, size * size / 50);
         EXPECT_EQ(tinted, 0);
     }
+}
+
+// The text between the first <tag ...> and its </tag> after `from`, or "".
+std::string Element(const std::string& xml, const std::string& tag, size_t* from) {
+    const size_t open = xml.find("<" + tag, *from);
+    if (open == std::string::npos) return "";
+    const size_t start = xml.find('>', open) + 1, end = xml.find("</" + tag + ">", start);
+    if (end == std::string::npos) return "";
+    *from = end;
+    return xml.substr(open, end - open);
+}
+
+std::string ElementText(const std::string& element) { return element.substr(element.find('>') + 1); }
+
+// The metainfo passes AppStream's own validator, strictest setting (without
+// the network: its placeholder addresses lead nowhere yet), and says what
+// the install holds: the desktop entry it launches, the version and day of
+// this release, the programs.
+TEST_F(Install, MetainfoIsValidAndNamesWhatIsInstalled) {
+    const std::string metainfo = Path("share/metainfo/" ZYK_APP_ID_TEXT ".metainfo.xml");
+    const test::Outcome outcome = test::RunShell("appstreamcli validate --pedantic --no-net " + Quote(metainfo));
+    EXPECT_NE(outcome.code, 127) << "appstreamcli is not installed (apt-get install appstream)";
+    EXPECT_EQ(outcome.code, 0) << outcome.out << outcome.err;
+    std::cout << "appstreamcli validate --pedantic --no-net:\n" << outcome.out << outcome.err;
+    const std::string xml = test::ReadFile(metainfo);
+    size_t at = 0;
+    EXPECT_EQ(ElementText(Element(xml, "id", &at)), ZYK_APP_ID_TEXT);
+    at = 0;
+    const std::string launchable = ElementText(Element(xml, "launchable", &at));
+    EXPECT_EQ(launchable, ZYK_APP_ID_TEXT ".desktop");
+    EXPECT_TRUE(release::IsRegularFile(Path("share/applications/" + launchable))) << launchable;
+    EXPECT_NE(xml.find("<release version=\"" ZYK_VERSION_TEXT "\" date=\"" ZYK_RELEASE_DATE_TEXT "\">"),
+              std::string::npos);
+    for (const char* program : {"zyk", "zyk-capture"})
+        EXPECT_NE(xml.find(std::string("<binary>") + program + "</binary>"), std::string::npos) << program;
+    EXPECT_NE(xml.find("<content_rating type=\"oars-1.1\"/>"), std::string::npos);
+}
+
+// Each screenshot the metainfo names is a file the build made with
+// zyk-capture, of the size the metainfo gives, and has a caption.
+TEST_F(Install, MetainfoScreenshotsAreTheBuildsOwn) {
+    const std::string xml = test::ReadFile(Path("share/metainfo/" ZYK_APP_ID_TEXT ".metainfo.xml"));
+    const std::regex image("<image type=\"source\" width=\"([0-9]+)\" height=\"([0-9]+)\">[^<]*/([^/<]+)</image>");
+    int shots = 0;
+    for (size_t at = 0;;) {
+        const std::string screenshot = Element(xml, "screenshot", &at);
+        if (screenshot.empty()) break;
+        ++shots;
+        size_t inside = 0;
+        EXPECT_NE(ElementText(Element(screenshot, "caption", &inside)), "") << screenshot;
+        std::smatch match;
+        ASSERT_TRUE(std::regex_search(screenshot, match, image)) << screenshot;
+        const std::string file = std::string(ZYK_BUILD_DIR) + "/screenshots/" + match[3].str();
+        Picture picture;
+        ASSERT_TRUE(ReadRgbaPng(file, &picture)) << file;
+        EXPECT_EQ(picture.width, std::stoi(match[1].str())) << file;
+        EXPECT_EQ(picture.height, std::stoi(match[2].str())) << file;
+    }
+    EXPECT_GE(shots, 1);
+}
+
+// The hack where XScreenSaver looks for it is zyk itself, and its settings
+// file is well-formed XML that runs it with options zyk takes.
+TEST_F(Install, ScreensaverHackIsZykWithItsSettings) {
+    const std::string hack = Path("libexec/xscreensaver/zyk");
+    char target[4096];
+    const ssize_t length = readlink(hack.c_str(), target, sizeof target - 1);
+    ASSERT_GT(length, 0) << hack << " is no link";
+    EXPECT_EQ(std::string(target, size_t(length)).front(), '.') << "an absolute link breaks in another prefix";
+    const test::Outcome version = test::RunShell(Quote(hack) + " --version");
+    EXPECT_EQ(version.out, std::string("zyk ") + ZYK_VERSION_TEXT + "\n");
+    const std::string settings = Path("share/xscreensaver/config/zyk.xml");
+    const test::Outcome lint = test::RunShell("xmllint --noout " + Quote(settings));
+    EXPECT_EQ(lint.code, 0) << lint.out << lint.err;
+    const std::string xml = test::ReadFile(settings);
+    EXPECT_NE(xml.find("<screensaver name=\"zyk\""), std::string::npos);
+    const std::string help = test::RunShell(Quote(hack) + " --help").out;
+    const std::regex argument("(arg|arg-set)=\"(--[a-z-]+)");
+    int options = 0;
+    for (std::sregex_iterator it(xml.begin(), xml.end(), argument), end; it != end; ++it, ++options)
+        EXPECT_NE(help.find("  " + (*it)[2].str() + " "), std::string::npos)
+            << (*it)[2].str() << " is no option of zyk";
+    EXPECT_NE(xml.find("<command arg=\"--root\"/>"), std::string::npos);
+    EXPECT_GE(options, 1);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // cpack -G DEB, as a packager runs it in the build folder: the package's
 // name, its control fields with the dependencies dpkg-shlibdeps found, its
-// files in Debian's places (programs of the games section in /usr/games),
-// and lintian's verdict.
+// files in Debian's places (programs of the games section in /usr/games,
+// the screensaver hack, the metainfo), and lintian's verdict.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -76,17 +76,29 @@ TEST_F(DebianPackage, HoldsTheInstalledFiles) {
     const std::string listing = test::RunShell("dpkg-deb -c " + Quote(*package_)).out;
     for (const char* path :
          {"./usr/games/zyk", "./usr/games/zyk-capture", "./usr/share/zyk/ZYK.COM", "./usr/share/man/man6/zyk.6.gz",
-          "./usr/share/man/man1/zyk-capture.1.gz", "./usr/share/applications/zyk.desktop",
+          "./usr/share/man/man1/zyk-capture.1.gz", "./usr/share/applications/" ZYK_APP_ID_TEXT ".desktop",
+          "./usr/share/metainfo/" ZYK_APP_ID_TEXT ".metainfo.xml", "./usr/share/xscreensaver/config/zyk.xml",
           "./usr/share/icons/hicolor/32x32/apps/zyk.png", "./usr/share/icons/hicolor/64x64/apps/zyk.png",
           "./usr/share/icons/hicolor/128x128/apps/zyk.png", "./usr/share/icons/hicolor/256x256/apps/zyk.png",
           "./usr/share/doc/zyk/copyright", "./usr/share/doc/zyk/changelog.gz"})
         EXPECT_NE(listing.find(std::string(path) + "\n"), std::string::npos) << path << " not in\n" << listing;
 }
 
-TEST_F(DebianPackage, LintianFindsNoError) {
-    const test::Outcome outcome = test::RunShell("lintian " + Quote(*package_), release::Patiently());
-    std::cout << "lintian:\n" << outcome.out << outcome.err;
-    for (const std::string& line : release::Lines(outcome.out)) EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+// The screensaver hack links to the program in /usr/games, relatively, as
+// Debian's policy wants a link within /usr; XScreenSaver is suggested.
+TEST_F(DebianPackage, CarriesTheScreensaverHackAndSuggestsXscreensaver) {
+    const std::string listing = test::RunShell("dpkg-deb -c " + Quote(*package_)).out;
+    EXPECT_NE(listing.find(" ./usr/libexec/xscreensaver/zyk -> ../../games/zyk\n"), std::string::npos) << listing;
+    EXPECT_NE((", " + Field("Suggests") + ",").find(", xscreensaver,"), std::string::npos) << Field("Suggests");
+}
+
+// Clean: no error, no warning, nothing even at lintian's pedantic setting,
+// the metainfo and desktop entry included.
+TEST_F(DebianPackage, LintianFindsNothing) {
+    const test::Outcome outcome = test::RunShell("lintian --pedantic " + Quote(*package_), release::Patiently());
+    std::cout << "lintian --pedantic:\n" << outcome.out << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.code, 0);
     EXPECT_NE(outcome.code, 127) << "lintian did not run";
 }
 

@@ -1,5 +1,5 @@
-// The build's own tools (the emblem generator, the icon painter, the zip
-// normaliser) keep to the command-line habits of the programs they build.
+// The build's own tools (the emblem generator, the icon painter, the board
+// lister, the zip normaliser) keep to the command-line habits of the programs they build.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -23,6 +23,7 @@ struct Tool {
 const Tool kTools[] = {
     {"make_emblem", ZYK_MAKE_EMBLEM},
     {"make_icon", ZYK_MAKE_ICON},
+    {"list_boards", ZYK_LIST_BOARDS},
     {"zip_normalise", ZYK_ZIP_NORMALISE},
 };
 

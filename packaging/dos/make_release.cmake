@@ -2,6 +2,7 @@
 #   cmake -DCOM=... -DDIZ_TEMPLATE=... -DNFO_TEMPLATE=... [-DWEB_PAGE=...]
 #         -DSTAGE=... -DOUTPUT=... -DNORMALISE=... -DMTIME=...
 #         -DPROJECT_VERSION=... -DZYK_RELEASE_DAY=... -DZYK_SOURCE_URL=...
+#         -DBOARDS=... (list_boards's lines)
 #         -P make_release.cmake
 #
 # The members are written afresh into STAGE under their 8.3 names, zipped in
@@ -9,7 +10,7 @@
 # that nothing of the build machine (owner, umask, access and change times,
 # time zone) reaches it.
 foreach(input COM DIZ_TEMPLATE NFO_TEMPLATE STAGE OUTPUT NORMALISE MTIME PROJECT_VERSION ZYK_RELEASE_DAY
-        ZYK_SOURCE_URL)
+        ZYK_SOURCE_URL BOARDS)
   if(NOT DEFINED ${input} OR "${${input}}" STREQUAL "")
     message(FATAL_ERROR "make_release.cmake needs -D${input}=...")
   endif()
@@ -30,6 +31,13 @@ while(bytes GREATER_EQUAL 1000)
   set(ZYK_COM_BYTES ",${group}${ZYK_COM_BYTES}")
 endwhile()
 set(ZYK_COM_BYTES "${bytes}${ZYK_COM_BYTES}")
+
+# The version as the scene writes it: v1.0.
+string(REGEX MATCH "^[0-9]+\\.[0-9]+" major_minor "${PROJECT_VERSION}")
+set(ZYK_SCENE_VERSION "v${major_minor}")
+
+file(READ ${BOARDS} ZYK_NFO_BOARD_LINES)
+string(REGEX REPLACE "\n$" "" ZYK_NFO_BOARD_LINES "${ZYK_NFO_BOARD_LINES}")
 
 set(members FILE_ID.DIZ ZYK.NFO ZYK.COM)
 set(ZYK_NFO_FILE_LINES

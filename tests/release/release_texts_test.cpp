@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "effects/effects.h"
 #include "tests/release/release_files.h"
 
 namespace {
@@ -96,6 +98,27 @@ Check Mentions(const std::vector<std::string>& phrases) {
     };
 }
 
+// Every board that a scroller message names ("Name BBS (numbers)"), name
+// and each number, as the messages have them.
+Check NamesTheBoardsOfTheMessages() {
+    return [](const std::string& text) -> std::string {
+        const std::string joined = Joined(text);
+        const std::regex board("([A-Za-z]+ BBS) \\(([^)]*)\\)"), number("[0-9O]+-[0-9]+");
+        int boards = 0;
+        for (const uint8_t* prefixed : ScrollMessages) {
+            const std::string message(reinterpret_cast<const char*>(prefixed + 1), prefixed[0]);
+            for (std::sregex_iterator it(message.begin(), message.end(), board), end; it != end; ++it, ++boards) {
+                if (joined.find((*it)[1].str() + " ") == std::string::npos) return "lacks " + (*it)[1].str();
+                const std::string numbers = (*it)[2].str();
+                for (std::sregex_iterator n(numbers.begin(), numbers.end(), number); n != end; ++n)
+                    if (joined.find(" " + n->str()) == std::string::npos)
+                        return "lacks " + n->str() + " of " + (*it)[1].str();
+            }
+        }
+        return boards ? "" : "the messages name no board";
+    };
+}
+
 struct Rule {
     const char* name;
     const char* member;
@@ -109,7 +132,7 @@ const Rule kRules[] = {
     {"DizLinesHaveAtMost45Characters", "FILE_ID.DIZ", [] { return AtMostColumns(45); }},
     {"DizFirstLineNamesIntroAndVersion", "FILE_ID.DIZ",
      [] {
-         return FirstLineNames({"ZYK", ZYK_VERSION_TEXT});
+         return FirstLineNames({"ZYK", ZYK_SCENE_VERSION_TEXT});
      }},
     {"DizSaysWhatItNeeds", "FILE_ID.DIZ",
      [] {
@@ -121,12 +144,13 @@ const Rule kRules[] = {
     {"NfoHasAtMost80Columns", "ZYK.NFO", [] { return AtMostColumns(80); }},
     {"NfoNamesItsVersion", "ZYK.NFO",
      [] {
-         return Mentions({"ZYK", ZYK_VERSION_TEXT});
+         return Mentions({"ZYK", ZYK_SCENE_VERSION_TEXT});
      }},
     {"NfoSaysHowToRunIt", "ZYK.NFO",
      [] {
          return Mentions({"DOSBox", "dosbox ZYK.COM", "type ZYK", "EXIT"});
      }},
+    {"NfoListsTheBoardsTheMessagesName", "ZYK.NFO", NamesTheBoardsOfTheMessages},
     {"NfoSaysWhatItNeeds", "ZYK.NFO", [] { return Mentions({kRequirement}); }},
     {"NfoGivesTheKeys", "ZYK.NFO",
      [] {

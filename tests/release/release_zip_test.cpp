@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/release/release_files.h"
+#include "tests/support/capture_pictures.h"
 
 namespace {
 
@@ -50,6 +51,21 @@ TEST(ReleaseZip, WebPageIsTheBuildsOwnByteForByte) {
     const std::string built = test::ReadFile(ZYK_WEB_PAGE);
     ASSERT_FALSE(built.empty());
     EXPECT_TRUE(ZipMember(kZip, "ZYK.HTM") == built);
+}
+
+// The archives' upload forms take a PNG of at most 64 KB and 400x300: the
+// release's is the screen itself, 320x200, beside the zip.
+TEST(ReleaseZip, HasAScreenshotFitForTheArchives) {
+    const std::string shot = ZYK_RELEASE_SCREENSHOT;
+    EXPECT_EQ(shot.substr(0, shot.rfind('/')), kZip.substr(0, kZip.rfind('/')));
+    const std::string bytes = test::ReadFile(shot);
+    EXPECT_LE(bytes.size(), 64u * 1024u);
+    const test::Png png = test::ReadPng(shot);
+    EXPECT_EQ(png.width, 320);
+    EXPECT_EQ(png.height, 200);
+    int lit = 0;
+    for (uint8_t index : png.pixels) lit += index != 0;
+    EXPECT_GT(lit, 1000) << "the intro's dots";
 }
 
 }  // namespace

@@ -16,7 +16,16 @@ var ZykPage = (function () {
   var clockParameter = null;  // ?clock=, read by the C++ side as zyk-capture reads --clock
 
   // The test hooks: a test's init script makes window.zykTest an object
-  // before the page loads; without it the page keeps to itself.
+  // before the page loads; without it the page keeps to itself. A WebDriver
+  // client, which cannot run a script before the page's, hands them over in
+  // the address's fragment instead, and finds the page's errors among them.
+  if (window.zykTest === undefined && location.hash.indexOf('#zykTest=') === 0) {
+    window.zykTest = JSON.parse(decodeURIComponent(location.hash.slice('#zykTest='.length)));
+    window.zykTest.errors = [];
+    window.addEventListener('error', function (event) { window.zykTest.errors.push(String(event.message)); });
+    window.addEventListener('unhandledrejection', function (event) { window.zykTest.errors.push(String(event.reason)); });
+  }
+
   function hooks() { return typeof window.zykTest === 'object' && window.zykTest ? window.zykTest : null; }
 
   // The largest 4:3 rectangle in the area, in device pixels. The canvas has
@@ -62,6 +71,7 @@ var ZykPage = (function () {
     drawnPictures = pictures;
     var test = hooks();
     if (test) {
+      test.undrawn = 0;
       test.shown = presented;
       test.shownWidth = pictureWidth;
       test.shownHeight = pictureHeight;
@@ -246,6 +256,7 @@ var ZykPage = (function () {
       }
       presented = retrace;
       ++pictures;
+      if (test) test.undrawn = pictures - drawnPictures;
       if (pictureWidth !== width || pictureHeight !== height) {
         pictureWidth = width;
         pictureHeight = height;

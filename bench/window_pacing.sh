@@ -30,6 +30,7 @@ came late and the CPU that zyk and Xvfb take. Needs Xvfb and xdotool.
 EOF
 }
 . "$(dirname "$0")/../tools/lib/print_version.sh"
+. "$(dirname "$0")/lib/xvfb_window.sh"
 version() { print_version window_pacing.sh "$(dirname "$0")/.."; }
 usage_error() { echo "window_pacing.sh: $1" >&2; usage >&2; exit 2; }
 
@@ -60,24 +61,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display and writes its number once it accepts clients.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 600); do
-    [ -s "$work/display" ] && break
-    sleep 0.05
-done
-[ -s "$work/display" ] || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+start_xvfb "$work" || exit 1
 
 ticks=$(getconf CLK_TCK)
 cpu_ticks() {  # utime + stime of a process, in clock ticks
     sed 's/^.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'
 }
-stat_value() { awk -v k="$1" '$1 == k { $1 = ""; sub(/^ /, ""); print }' "$2"; }
 
 printf '%-16s %8s %9s %10s %6s %8s %9s %9s  %s\n' \
     drawing frames seconds "frames/s" late "gap ms" "zyk CPU" "Xvfb CPU" "how it drew" || exit 1
@@ -85,13 +74,8 @@ run() {  # label, SDL_RENDER_DRIVER, and a window size (WxH) to set, moved to sh
     local label=$1 renderer=$2 size=${3:-} stats="$work/stats.$1"
     SDL_RENDER_DRIVER=$renderer ZYK_STATS=$stats "$zyk" </dev/null >/dev/null 2>"$work/zyk.err" &
     zyk_pid=$!
-    local window=
-    for _ in $(seq 600); do
-        window=$(xdotool search --onlyvisible --name '^ZYK$' 2>/dev/null | head -n1)
-        [ -n "$window" ] && break
-        kill -0 "$zyk_pid" 2>/dev/null || break
-        sleep 0.1
-    done
+    local window
+    window=$(find_zyk_window "$zyk_pid")
     [ -n "$window" ] || { echo "$label: no window" >&2; cat "$work/zyk.err" >&2; return; }
     if [ -n "$size" ]; then
         local w=${size%x*} h=${size#*x}

@@ -1,0 +1,35 @@
+# Sourced by the window benchmarks: a private X server (Xvfb) and zyk's
+# window on it, and the figures of a ZYK_STATS file.
+#
+# start_xvfb WORK      starts Xvfb at 1920x1080, exports DISPLAY, sets xvfb_pid
+# find_zyk_window PID  prints the id of zyk's visible window, or nothing when
+#                      zyk PID ended first or a minute passed
+# stat_value KEY FILE  prints the value of KEY in a ZYK_STATS file
+
+start_xvfb() {
+    # Xvfb picks a free display and writes its number once it accepts clients.
+    exec 3>"$1/display"
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset >"$1/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    exec 3>&-
+    for _ in $(seq 600); do
+        [ -s "$1/display" ] && break
+        sleep 0.05
+    done
+    [ -s "$1/display" ] || { echo "Xvfb did not start:" >&2; cat "$1/xvfb.log" >&2; return 1; }
+    export DISPLAY=":$(head -n1 "$1/display")"
+    unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+}
+
+find_zyk_window() {
+    local window=
+    for _ in $(seq 600); do
+        window=$(xdotool search --onlyvisible --name '^ZYK$' 2>/dev/null | head -n1)
+        [ -n "$window" ] && break
+        kill -0 "$1" 2>/dev/null || break
+        sleep 0.1
+    done
+    printf '%s' "$window"
+}
+
+stat_value() { awk -v k="$1" '$1 == k { $1 = ""; sub(/^ /, ""); print }' "$2"; }

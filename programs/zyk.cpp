@@ -15,7 +15,7 @@ namespace {
 
 const char kUsage[] =
     "usage: zyk [--terminal] [--refresh vga|display|HZ]\n"
-    "       zyk --root | --window-id ID   (as a screensaver)\n"
+    "       zyk --root|--window-id ID [--refresh vga|display|HZ]   (a screensaver)\n"
     "Shows the ZYK intro: in a window where a desktop is available, otherwise\n"
     "in the terminal. Any key ends it (exit code 0), Ctrl+C too, as on a PC.\n"
     "Ctrl+Break (Ctrl+Pause) in the window, or SIGINT or SIGTERM from\n"
@@ -51,7 +51,7 @@ int UsageError(const std::string& what) {
 
 // The screensaver's window: --window-id's, else the daemon's (which it also
 // names with --root), else the root window (0).
-int RunAsScreensaver(const char* window_id) {
+int RunAsScreensaver(host::RefreshChoice refresh, const char* window_id) {
     unsigned long id = 0;
     const char* daemons = std::getenv("XSCREENSAVER_WINDOW");
     if (window_id) {
@@ -61,7 +61,7 @@ int RunAsScreensaver(const char* window_id) {
         return 1;
     }
     std::string reason;
-    if (host::RunAsScreensaver(id, &reason)) return 0;
+    if (host::RunAsScreensaver(refresh, id, &reason)) return 0;
     std::fprintf(stderr, "zyk: %s\n", reason.c_str());
     return 1;
 }
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     if (int(terminal) + int(root) + int(window_id != nullptr) > 1)
         return UsageError("--terminal, --root and --window-id go one at a time");
     const char* daemons = std::getenv("XSCREENSAVER_WINDOW");
-    if (root || window_id || (!terminal && daemons && *daemons)) return RunAsScreensaver(window_id);
+    if (root || window_id || (!terminal && daemons && *daemons)) return RunAsScreensaver(refresh, window_id);
     uint8_t code = 0;
     std::string why_not_window, why_not_terminal;
     if (!terminal && host::RunInWindow(refresh, &code, &why_not_window)) return code;

@@ -19,11 +19,12 @@ bool RunInTerminal(RefreshChoice refresh, uint8_t* exit_code, std::string* reaso
 
 // The screensaver's way: the intro in an X window that another program made
 // (window_id), or in the screen's root window (0), reading no key and no
-// mouse, a new run every few minutes, until SIGTERM or SIGINT ends the
+// mouse, a new run every few minutes, at the refresh chosen (kept by the
+// clock: there is no vertical blank to wait on), until SIGTERM or SIGINT ends the
 // process at once with exit code 0. Returns true (exit code 0) when the
 // window is destroyed; false with a one-line reason when there is no such
 // window or no display.
-bool RunAsScreensaver(unsigned long window_id, std::string* reason);
+bool RunAsScreensaver(RefreshChoice refresh, unsigned long window_id, std::string* reason);
 // An X window id as screensavers pass it: decimal, or hexadecimal after 0x.
 bool ParseWindowId(const char* text, unsigned long* id);
 

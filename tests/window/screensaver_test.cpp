@@ -34,6 +34,7 @@ struct WayCase {
     // {} stands for the client window's id in decimal, {x} in hexadecimal.
     std::vector<std::string> arguments;
     std::string xscreensaver_window;  // "" leaves it unset
+    std::string err = "";             // what zyk says on standard error
 };
 
 void PrintTo(const WayCase& c, std::ostream* os) { *os << c.name; }
@@ -80,14 +81,14 @@ protected:
         FAIL() << w << "x" << h << ": " << problem;
     }
 
-    void ExpectQuietEnd(int code) {
+    void ExpectQuietEnd(int code, const std::string& err = "") {
         std::string how;
         const int got = zyk_.Wait(xtest::kEndSeconds, &how);
         ASSERT_NE(got, -1) << how;
         EXPECT_EQ(got, code);
         EXPECT_EQ(zyk_.terminal(), "");
         EXPECT_EQ(zyk_.out(), "");
-        EXPECT_EQ(zyk_.err(), "");
+        EXPECT_EQ(zyk_.err(), err);
     }
 
     void Xdotool(const std::vector<std::string>& args) {
@@ -135,7 +136,7 @@ TEST_P(ScreensaverWay, DrawsTheIntroThereAndReadsNoInput) {
     ASSERT_TRUE(zyk_.Running()) << "a key or a click ended the run";
 
     ASSERT_EQ(kill(zyk_.pid(), SIGTERM), 0);
-    ExpectQuietEnd(0);
+    ExpectQuietEnd(0, c.err);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -145,7 +146,14 @@ INSTANTIATE_TEST_SUITE_P(
                       WayCase{"XscreensaverWindow", Target::kClientWindow, {}, "{x}"},
                       // The daemon runs a hack with --root and names its window.
                       WayCase{"RootWithXscreensaverWindow", Target::kClientWindow, {"--root"}, "{}"},
-                      WayCase{"Root", Target::kRoot, {"--root"}, ""}),
+                      WayCase{"Root", Target::kRoot, {"--root"}, ""},
+                      WayCase{"AtAFixedRefresh", Target::kClientWindow, {"--window-id", "{}", "--refresh", "60"}, ""},
+                      // Xvfb's RandR gives its one mode no timings.
+                      WayCase{"AtTheDisplaysUnknownRefresh",
+                              Target::kRoot,
+                              {"--refresh", "display", "--root"},
+                              "",
+                              "zyk: the display does not say its refresh rate; keeping the VGA's 70.086 Hz\n"}),
     [](const ::testing::TestParamInfo<WayCase>& info) { return std::string(info.param.name); });
 
 // SIGINT ends it as SIGTERM does (a person trying it at a terminal), and a

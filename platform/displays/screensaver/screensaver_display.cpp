@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrandr.h>
 #include <signal.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -25,6 +26,7 @@
 #include "platform/emulated/emulated_pc.h"
 #include "platform/emulated/screen_picture.h"
 #include "platform/host/local_clock.h"
+#include "platform/host/refresh_choice.h"
 #include "platform/host/retrace_pacer.h"
 
 namespace host {
@@ -138,6 +140,38 @@ public:
     }
 
     bool viewable() const { return viewable_; }
+
+    // The refresh of the monitor under the window's middle, as RandR has
+    // its mode; 0/1 when the server does not say.
+    RefreshRate DisplayRate() {
+        int event_base = 0, error_base = 0;
+        RefreshRate rate = {0, 1};
+        if (!XRRQueryExtension(display_, &event_base, &error_base)) return rate;
+        const Window root = DefaultRootWindow(display_);
+        int x = 0, y = 0;
+        Window child;
+        if (!XTranslateCoordinates(display_, window_, root, width_ / 2, height_ / 2, &x, &y, &child)) return rate;
+        XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display_, root);
+        if (!resources) return rate;
+        for (int c = 0; c < resources->ncrtc && !rate.numerator; ++c) {
+            XRRCrtcInfo* crtc = XRRGetCrtcInfo(display_, resources, resources->crtcs[c]);
+            if (!crtc) continue;
+            const bool under = crtc->mode != 0 && x >= crtc->x && x < crtc->x + int(crtc->width) && y >= crtc->y &&
+                               y < crtc->y + int(crtc->height);
+            for (int m = 0; under && m < resources->nmode; ++m) {
+                const XRRModeInfo& mode = resources->modes[m];
+                if (mode.id != crtc->mode || !mode.hTotal || !mode.vTotal) continue;
+                uint64_t denominator = uint64_t(mode.hTotal) * mode.vTotal, numerator = mode.dotClock;
+                if (mode.modeFlags & RR_Interlace) numerator *= 2;
+                if (mode.modeFlags & RR_DoubleScan) denominator *= 2;
+                if (numerator <= 0xFFFFFFFFu && denominator <= 0xFFFFFFFFu)
+                    rate = {uint32_t(numerator), uint32_t(denominator)};
+            }
+            XRRFreeCrtcInfo(crtc);
+        }
+        XRRFreeScreenResources(resources);
+        return rate;
+    }
 
     void Draw(const IndexedPicture& picture) {
         ToArgb(picture, &argb_);
@@ -333,13 +367,20 @@ bool ParseWindowId(const char* text, unsigned long* id) {
     return true;
 }
 
-bool RunAsScreensaver(unsigned long window_id, std::string* reason) {
+bool RunAsScreensaver(RefreshChoice refresh, unsigned long window_id, std::string* reason) {
     EndOnSignals();
     SaverWindow window;
     if (!window.Open(window_id, reason)) return false;
+    // Without the display's vertical blank to wait on, its rate is kept by
+    // the clock: even steps, if not in phase with the screen.
+    const Pace pace = ChoosePace(refresh, window.DisplayRate());
+    if (pace.display_unknown)
+        std::fprintf(stderr, "zyk: the display does not say its refresh rate; keeping the VGA's %s Hz\n",
+                     RateHz(kVgaRefresh).c_str());
     bool gone = false;
     while (!gone) {
         PowerOn(LocalTimeOfDay());
+        SetRefresh(pace.rate);
         Machine& pc = Pc();
         RetracePacer pacer;
         uint64_t shown = 0;

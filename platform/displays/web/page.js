@@ -4,7 +4,9 @@
 'use strict';
 
 var ZykPage = (function () {
-  var area, canvas, context, statusLine, fullScreenButton, vgaButton, displayButton;
+  var area, canvas, context, statusLine, fullScreenButton, vgaButton, displayButton, playButton;
+  // With prefers-reduced-motion the page holds its first picture until Play.
+  var played = false, waitingForPlay = null;
   var drawScheduled = false, layoutNeeded = true, canvasCleared = true;
   // The emulated screen's latest picture, and the one the canvas shows.
   // Pictures are counted apart from retraces: the end screens show new
@@ -96,18 +98,43 @@ var ZykPage = (function () {
 
   function fullScreenElement() { return document.fullscreenElement || document.webkitFullscreenElement || null; }
 
+  // Where the page may not go full screen (no Fullscreen API for it, as on
+  // an iPhone, or a frame not allowed it), the picture fills the browser's
+  // viewport instead.
+  function canGoFullScreen() {
+    var root = document.documentElement;
+    return !!((root.requestFullscreen && document.fullscreenEnabled !== false) ||
+              (root.webkitRequestFullscreen && document.webkitFullscreenEnabled !== false));
+  }
+
   function toggleFullScreen() {
     var root = document.documentElement;
-    if (fullScreenElement()) {
+    if (!canGoFullScreen()) {
+      document.body.classList.toggle('filled');
+      relayout();
+    } else if (fullScreenElement()) {
       (document.exitFullscreen || document.webkitExitFullscreen).call(document);
     } else if (root.requestFullscreen) {
       root.requestFullscreen().catch(function () {});
-    } else if (root.webkitRequestFullscreen) {
+    } else {
       root.webkitRequestFullscreen();
     }
   }
 
   function setStatus(text) { statusLine.textContent = text; }
+
+  function reducedMotion() { return !!window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches; }
+
+  function play() {
+    played = true;
+    playButton.hidden = true;
+    canvas.focus();
+    if (waitingForPlay) {
+      var wake = waitingForPlay;
+      waitingForPlay = null;
+      wake();
+    }
+  }
 
   // ---- The pace control ------------------------------------------------------
 
@@ -188,7 +215,7 @@ var ZykPage = (function () {
   function keystroke() { Module._ZykKeystroke(); }
 
   function onPointerDown(event) {
-    if (event.target === fullScreenButton) return;
+    if (event.target === fullScreenButton || event.target === playButton) return;
     if (event.pointerType === 'mouse' && event.button !== 0) return;
     canvas.focus();
     // A tap types Space, as a key would; a mouse click only starts a new
@@ -202,6 +229,7 @@ var ZykPage = (function () {
     canvas = document.getElementById('screen');
     statusLine = document.getElementById('status');
     fullScreenButton = document.getElementById('full-screen');
+    playButton = document.getElementById('play');
     vgaButton = document.getElementById('pace-vga');
     displayButton = document.getElementById('pace-display');
     context = canvas.getContext('2d', { alpha: false });
@@ -221,6 +249,7 @@ var ZykPage = (function () {
     });
     area.addEventListener('pointerdown', onPointerDown);
     area.addEventListener('dblclick', toggleFullScreen);
+    playButton.addEventListener('click', play);
     fullScreenButton.addEventListener('click', function () {
       toggleFullScreen();
       canvas.focus();
@@ -238,8 +267,12 @@ var ZykPage = (function () {
     ZykPacing.start(showPace);
     showPace();
     setTimeout(warnIfDisplayUnknown, 2000);
-    canvas.focus();
-    window.focus();
+    // In another page's frame the keys come after a click into it; on its
+    // own the page takes them at once.
+    if (window.self === window.top) {
+      canvas.focus();
+      window.focus();
+    }
   }
 
   return {
@@ -305,18 +338,24 @@ var ZykPage = (function () {
         wakeRestart = function () { clearTimeout(timer); resolve(); };
       });
     },
+    // A test's hold, or the first picture for one who asked for less motion.
     holdsAfter: function (retrace) {
       var test = hooks();
-      return !!test && test.holdAfter === retrace;
+      return (!!test && test.holdAfter === retrace) || (!played && reducedMotion());
     },
     untilReleased: function () {
       var test = hooks();
       return new Promise(function (resolve) {
-        test.held = presented;
-        test.release = function () {
-          test.held = null;
-          resolve();
-        };
+        if (test && test.holdAfter === presented) {
+          test.held = presented;
+          test.release = function () {
+            test.held = null;
+            resolve();
+          };
+        } else {
+          playButton.hidden = false;
+          waitingForPlay = resolve;
+        }
       });
     },
   };

@@ -352,7 +352,8 @@ exit $code
         EXPECT_NE(run.out.find(std::string("\n") + line + "\n"), std::string::npos) << line << " in:\n" << run.out;
     EXPECT_EQ(run.out.find("A.Works"), std::string::npos) << run.out;  // a test that passed says nothing
     EXPECT_LT(std::count(run.out.begin(), run.out.end(), '\n'), 25) << run.out;
-    EXPECT_EQ(run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1), "test-all: FAILED in 1 of 2 builds\n");
+    EXPECT_NE(run.out.find("\ntest-all: FAILED in 1 of 2 builds\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1), "5 passed, 1 failed\n");
 }
 
 }  // namespace

@@ -61,6 +61,7 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 [[noreturn]] void BecomeProgram(const Launch& launch, char** argv, char** envp, int report, pid_t parent) {
     // Die with the thread that started it, whatever ends that.
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
+    if (launch.no_terminal && !launch.pseudo_terminal && setsid() < 0) FailInChild(report);
     if (!launch.pseudo_terminal) {
         const int in = open(launch.input.c_str(), O_RDONLY | O_CLOEXEC);
         if (in < 0 || dup2(in, 0) < 0) FailInChild(report);

@@ -28,6 +28,9 @@ struct Launch {
     std::vector<int> inherit;
     // A pseudo-terminal of its own as controlling terminal and standard input.
     bool pseudo_terminal = false;
+    // Without one, a session of its own: no controlling terminal at all, so
+    // that nothing it writes there reaches the terminal the tests run in.
+    bool no_terminal = false;
 };
 
 class ChildProcess {

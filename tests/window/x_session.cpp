@@ -111,6 +111,7 @@ bool ZykProcess::Start(const Environment& changes, std::string* error, const std
     launch.argv.insert(launch.argv.end(), arguments.begin(), arguments.end());
     launch.env = changes;
     launch.pseudo_terminal = streams != Streams::kNoTerminal;
+    launch.no_terminal = streams == Streams::kNoTerminal;
     if (streams != Streams::kAllOnTerminal) {
         launch.output = out_file_.fd();
         launch.error = err_file_.fd();

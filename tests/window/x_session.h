@@ -48,7 +48,8 @@ enum class Streams {
     kTerminalInput,
     // All three on the pseudo-terminal, as at a person's terminal.
     kAllOnTerminal,
-    // No terminal at all: standard input /dev/null, the outputs files.
+    // No terminal at all, not even a controlling one: standard input
+    // /dev/null, the outputs files.
     kNoTerminal,
 };
 

@@ -502,11 +502,16 @@ TEST(StopAndContinue, GivesTheTerminalBackWhileStoppedAndTakesItAgain) {
 
 // A 50x15 pane shows the middle columns 15..64, the emblem's middle rows
 // 5..16 and the whole scroller under them: the emblem at terminal columns
-// 7..44 and rows 0..11, the scroller on rows 12..14.
+// 7..44 and rows 0..11, the scroller on rows 12..14. Only the scroller
+// reaches past the emblem's columns there; it does so once letters pass.
 bool ShowsTheMiddlePart(const Screen& s) {
     const int emblem = s.CountDots(0, 11, kEmblemLeft - 15, kEmblemRight - 15);
     const int scroller = s.CountDots(12, 14, 0, 49);
-    return emblem >= 100 && scroller > 0 && emblem + scroller == s.AllDots() && s.rows.size() == 15;
+    return emblem >= 100 && emblem + scroller == s.AllDots() && s.rows.size() == 15;
+}
+bool ShowsTheMiddlePartAndTheScroller(const Screen& s) {
+    return ShowsTheMiddlePart(s) &&
+           s.CountDots(12, 14, 0, kEmblemLeft - 16) + s.CountDots(12, 14, kEmblemRight - 14, 49) > 0;
 }
 
 // The terminal has no refresh of its own: it keeps the VGA's, saying so
@@ -540,7 +545,7 @@ TEST(SmallPane, ShowsTheMiddlePartAndKeepsGoing) {
     TmuxPane pane(50, 15, "truecolor");
     ASSERT_TRUE(pane.started());
     Screen screen;
-    ASSERT_TRUE(pane.WaitForScreen(ShowsTheMiddlePart, &screen)) << "the pane shows:\n" << screen.text;
+    ASSERT_TRUE(pane.WaitForScreen(ShowsTheMiddlePartAndTheScroller, &screen)) << "the pane shows:\n" << screen.text;
     for (int k = 0; k < 10; ++k) {
         screen = pane.Capture();
         EXPECT_TRUE(ShowsTheMiddlePart(screen)) << "the pane shows:\n" << screen.text;
@@ -558,7 +563,8 @@ TEST(Resize, FollowsTheTerminalDownAndUp) {
     ASSERT_TRUE(pane.WaitForScreen(ShowsTheWholePicture, &screen)) << "the pane shows:\n" << screen.text;
 
     ASSERT_EQ(pane.Tmux({"resize-window", "-x", "50", "-y", "15"}).code, 0);
-    ASSERT_TRUE(pane.WaitForScreen(ShowsTheMiddlePart, &screen)) << "after shrinking, the pane shows:\n" << screen.text;
+    ASSERT_TRUE(pane.WaitForScreen(ShowsTheMiddlePartAndTheScroller, &screen)) << "after shrinking, the pane shows:\n"
+                                                                               << screen.text;
     for (int k = 0; k < 5; ++k) {
         screen = pane.Capture();
         EXPECT_TRUE(ShowsTheMiddlePart(screen)) << "after shrinking, the pane shows:\n" << screen.text;

@@ -76,6 +76,7 @@ const Program kPrograms[] = {
     {"web_pacing_cjs", "web_pacing.cjs", "node bench/web_pacing.cjs", {"bench/web_pacing.cjs", "tools/lib/command_line.cjs"}, {}, {}, false, false},
     {"window_pacing", "window_pacing.sh", "bench/window_pacing.sh", {"bench/window_pacing.sh", "bench/lib/xvfb_window.sh", "tools/lib/print_version.sh"}, {}, {}, false, false},
     {"window_smoothness", "window_smoothness.sh", "bench/window_smoothness.sh", {"bench/window_smoothness.sh", "bench/lib/xvfb_window.sh", "tools/lib/print_version.sh"}, {}, {}, false, false},
+    {"screensaver_cpu", "screensaver_cpu.sh", "bench/screensaver_cpu.sh", {"bench/screensaver_cpu.sh", "bench/lib/xvfb_window.sh", "tools/lib/print_version.sh"}, {}, {}, false, false},
     {"capture_speed", "capture_speed.sh", "bench/capture_speed.sh", {"bench/capture_speed.sh", "tools/lib/print_version.sh"}, {}, {}, false, false},
     {"terminal_output_py", "terminal_output.py", "bench/terminal_output.py", {"bench/terminal_output.py"}, {}, {},
      false, false},

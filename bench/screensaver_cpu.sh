@@ -1,0 +1,92 @@
+#!/bin/bash
+# zyk as a screensaver in the root window of a private X server (Xvfb,
+# 1920x1080): the CPU it takes and the X server's, over N seconds once the
+# picture shows, in R runs, with their min / median / max. CPU from
+# /proc/PID/stat (utime + stime); SIGTERM ends each run, as the daemon does.
+#
+#   bench/screensaver_cpu.sh [--zyk PATH] [--seconds N] [--runs R]
+set -u
+
+usage() {
+    cat <<'EOF2'
+usage: bench/screensaver_cpu.sh [--zyk PATH] [--seconds N] [--runs R]
+Runs zyk --root on a private X server (Xvfb, 1920x1080) R times (default:
+3) for N seconds each (default: 10) and prints the CPU that zyk and Xvfb
+take, each run and min / median / max. Needs Xvfb.
+
+  --zyk PATH   the zyk to run (default: build/zyk)
+  --seconds N  how long each run is measured
+  --runs R     how many runs
+  --help       this text
+  --version    the version
+EOF2
+}
+. "$(dirname "$0")/../tools/lib/print_version.sh"
+. "$(dirname "$0")/lib/xvfb_window.sh"
+version() { print_version screensaver_cpu.sh "$(dirname "$0")/.."; }
+usage_error() { echo "screensaver_cpu.sh: $1" >&2; usage >&2; exit 2; }
+
+zyk="$(dirname "$0")/../build/zyk"
+seconds=10
+runs=3
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --help | -h) usage || exit 1; exit 0 ;;
+    --version) version || exit 1; exit 0 ;;
+    --zyk) [ $# -ge 2 ] || usage_error "--zyk takes a path"; zyk="$2"; shift 2 ;;
+    --seconds)
+        [ $# -ge 2 ] && [[ $2 =~ ^[0-9]+(\.[0-9]+)?$ ]] || usage_error "--seconds takes a number of seconds"
+        seconds="$2"; shift 2 ;;
+    --runs)
+        [ $# -ge 2 ] && [[ $2 =~ ^[1-9][0-9]*$ ]] || usage_error "--runs takes a whole number"
+        runs="$2"; shift 2 ;;
+    *) usage_error "unknown argument '$1'" ;;
+    esac
+done
+[ -x "$zyk" ] || { echo "no zyk at $zyk (build it first)" >&2; exit 1; }
+command -v Xvfb >/dev/null || { echo "needs Xvfb (apt-get install xvfb)" >&2; exit 1; }
+
+work=$(mktemp -d /tmp/zyk-screensaver-bench-XXXXXX)
+xvfb_pid=
+zyk_pid=
+cleanup() {
+    [ -n "$zyk_pid" ] && kill "$zyk_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+start_xvfb "$work" || exit 1
+
+ticks=$(getconf CLK_TCK)
+cpu_ticks() {  # utime + stime of a process, in clock ticks
+    sed 's/^.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'
+}
+
+printf '%-4s %9s %9s\n' run "zyk CPU" "Xvfb CPU" || exit 1
+for run in $(seq "$runs"); do
+    XSCREENSAVER_WINDOW= "$zyk" --root </dev/null >/dev/null 2>"$work/zyk.err" &
+    zyk_pid=$!
+    sleep 1  # past the start-up, which is no part of the steady cost
+    kill -0 "$zyk_pid" 2>/dev/null || { echo "zyk ended:" >&2; cat "$work/zyk.err" >&2; exit 1; }
+    t0=$(date +%s.%N); z0=$(cpu_ticks "$zyk_pid"); x0=$(cpu_ticks "$xvfb_pid")
+    sleep "$seconds"
+    t1=$(date +%s.%N); z1=$(cpu_ticks "$zyk_pid"); x1=$(cpu_ticks "$xvfb_pid")
+    kill -TERM "$zyk_pid"
+    wait "$zyk_pid"
+    code=$?
+    zyk_pid=
+    [ "$code" = 0 ] || echo "run $run: zyk ended with $code" >&2
+    awk -v run="$run" -v t0="$t0" -v t1="$t1" -v z="$((z1 - z0))" -v x="$((x1 - x0))" -v hz="$ticks" 'BEGIN {
+        wall = t1 - t0
+        printf "%-4s %8.1f%% %8.1f%%\n", run, 100 * z / hz / wall, 100 * x / hz / wall
+    }' | tee -a "$work/figures" || exit 1
+done
+sort_column() { awk -v c="$1" '{ sub(/%/, "", $c); print $c }' "$work/figures" | sort -g; }
+summary() {  # min / median / max of a column
+    sort_column "$1" | awk '{ v[NR] = $1 } END {
+        m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+        printf "%.1f / %.1f / %.1f", v[1], m, v[NR] }'
+}
+echo "zyk CPU min / median / max: $(summary 2) %; Xvfb: $(summary 3) %" || exit 1
+echo "CPU is per cent of one core over ${seconds} s of each run, zyk --root on a 1920x1080 root window." || exit 1

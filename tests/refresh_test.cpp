@@ -233,6 +233,82 @@ TEST_F(Pacer, FollowsADisplayRefreshNearTheDueTimeOnly) {
     EXPECT_FALSE(pacer_.FollowDisplay(3, pacer_.DueTime(3) + period));
 }
 
+// A screen whose presents wait for its refresh, which is a little slower
+// or faster than the rate it reports: a present returns at the first
+// refresh after the picture came.
+struct SteppingScreen {
+    FakeClock* clock;
+    nanoseconds period;
+    host::PacerClock::TimePoint posted;  // when the run handed over the last picture
+    bool waits = true;                   // false: presents return at once
+
+    bool ShownBefore(host::PacerClock::TimePoint deadline, host::PacerClock::TimePoint* shown) {
+        const auto since = posted - clock->start();
+        auto refresh = clock->start() + (since / period + 1) * period;
+        if (!waits) refresh = posted;
+        if (refresh > deadline) {
+            clock->SleepUntil(deadline);
+            return false;
+        }
+        clock->SleepUntil(refresh);
+        *shown = refresh;
+        return true;
+    }
+};
+
+TEST_F(Pacer, InStepWithAScreenNeverShowsTwoFramesInOneRefresh) {
+    for (const double real_hz : {59.95, 60.05}) {
+        SCOPED_TRACE(real_hz);
+        FakeClock clock;
+        host::RetracePacer pacer(clock);
+        host::SetRefresh({60, 1});  // what the screen says
+        pacer.Start();
+        SteppingScreen screen{&clock, nanoseconds(int64_t(1e9 / real_hz)), clock.start()};
+        auto shown_before = [&](host::PacerClock::TimePoint deadline, host::PacerClock::TimePoint* shown) {
+            return screen.ShownBefore(deadline, shown);
+        };
+        std::vector<int64_t> refreshes;  // the refresh each frame is handed over in
+        pacer.WaitFor(1);
+        screen.posted = clock.Now();
+        for (uint64_t n = 2; n <= 6000; ++n) {
+            EXPECT_EQ(pacer.WaitInStep(n, shown_before), 0) << n;
+            screen.posted = clock.Now();
+            refreshes.push_back((clock.Now() - clock.start()) / screen.period);
+        }
+        for (size_t k = 1; k < refreshes.size(); ++k)
+            ASSERT_EQ(refreshes[k] - refreshes[k - 1], 1) << "frame " << k + 2 << " is not one refresh after the last";
+    }
+}
+
+TEST_F(Pacer, InStepWithAScreenThatDoesNotWaitKeepsTheClock) {
+    host::SetRefresh({60, 1});
+    pacer_.Start();
+    SteppingScreen screen{&clock_, nanoseconds(16666667), clock_.start(), false};
+    auto shown_before = [&](host::PacerClock::TimePoint deadline, host::PacerClock::TimePoint* shown) {
+        return screen.ShownBefore(deadline, shown);
+    };
+    pacer_.WaitFor(1);
+    for (uint64_t n = 2; n <= 600; ++n) {
+        screen.posted = clock_.Now();
+        pacer_.WaitInStep(n, shown_before);
+    }
+    EXPECT_EQ(clock_.Now() - clock_.start(), std::chrono::seconds(10))
+        << "presents that return at once hurried the run";
+}
+
+TEST_F(Pacer, InStepWithAScreenThatStopsGoesOnByTheClock) {
+    host::SetRefresh({50, 1});
+    pacer_.Start();
+    auto never = [&](host::PacerClock::TimePoint deadline, host::PacerClock::TimePoint*) {
+        clock_.SleepUntil(deadline);
+        return false;
+    };
+    pacer_.WaitFor(1);
+    for (uint64_t n = 2; n <= 500; ++n) EXPECT_LT(pacer_.WaitInStep(n, never), 1) << n;
+    // Each frame half a period late, the pace still 50 a second.
+    EXPECT_EQ(clock_.Now() - clock_.start(), std::chrono::milliseconds(10010));
+}
+
 TEST(Clock, KeepsItsTimeAcrossAChangeOfRefresh) {
     host::PowerOn({12, 0, 0, 0});
     for (int k = 0; k < 701; ++k) WaitForRetrace();  // 10.002 s at 70.086 Hz

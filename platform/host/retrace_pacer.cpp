@@ -78,4 +78,10 @@ bool RetracePacer::FollowDisplay(uint64_t n, TimePoint when) {
     return true;
 }
 
+double RetracePacer::WaitInStep(uint64_t n, const ShownBefore& shown_before) {
+    TimePoint shown;
+    if (shown_before(LatestFor(n), &shown) && FollowDisplay(n, shown)) return 0;
+    return WaitFor(n);
+}
+
 }  // namespace host

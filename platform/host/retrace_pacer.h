@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include <chrono>
+#include <functional>
 
 #include "platform/emulated/refresh_rate.h"
 
@@ -53,6 +54,13 @@ public:
     // keeps the time (a display that does not wait for its refresh cannot
     // hurry the run) and the answer is false.
     bool FollowDisplay(uint64_t n, TimePoint when);
+    // Waits for retrace `n` in step with such a display: `shown_before`
+    // waits for it to have shown the picture before n, no later than the
+    // deadline it is given, and says when (false: not by then). The
+    // display's time is taken where FollowDisplay takes it, the clock's
+    // otherwise. Returns how late n is, in frames, as WaitFor does.
+    using ShownBefore = std::function<bool(TimePoint deadline, TimePoint* shown)>;
+    double WaitInStep(uint64_t n, const ShownBefore& shown_before);
 
 private:
     // Takes up a new Pc().refresh from the last retrace asked for on.

@@ -362,11 +362,10 @@ public:
     // the window's presents, which wait for its refresh, keep the time, and
     // the clock only where they do not come when due.
     bool Wait(RetracePacer* pacer, uint64_t n) {
-        if (refreshes_per_frame_ > 0 && hand_over_->vsync() && n > 1) {
-            HandOver::TimePoint shown;
-            if (hand_over_->WaitShown(n - 1, pacer->LatestFor(n), &shown) && pacer->FollowDisplay(n, shown))
-                return false;
-        }
+        if (refreshes_per_frame_ > 0 && hand_over_->vsync() && n > 1)
+            return pacer->WaitInStep(n, [&](HandOver::TimePoint deadline, HandOver::TimePoint* shown) {
+                return hand_over_->WaitShown(n - 1, deadline, shown);
+            }) >= 1;
         return pacer->WaitFor(n) >= 1;
     }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/pipe_signal.h"
 #include "tests/dos/dosbox_run.h"
 #include "tests/dos/host_match.h"
 #include "tools/lib/command_line.h"
@@ -106,6 +107,7 @@ bool HoldsFullRate(const FrameRate& rate) { return rate.ok && rate.frames + 3 >=
 }  // namespace
 
 int main(int argc, char** argv) {
+    host::TakeBrokenPipesAsErrors();
     std::vector<int> settings = {1500, 2000, 3000};
     bool lowest = true;
     tools::SeenOptions seen;

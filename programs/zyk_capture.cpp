@@ -1,7 +1,5 @@
 // zyk-capture: runs the intro headless on the emulated PC and writes what the
 // screen shows: one frame as a PNG, or the run as a video or animated GIF.
-#include <signal.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -14,6 +12,7 @@
 #include "platform/capture/frame_rate.h"
 #include "platform/capture/gif_writer.h"
 #include "platform/host/output_file.h"
+#include "platform/host/pipe_signal.h"
 #include "platform/capture/png_writer.h"
 #include "platform/capture/progress_line.h"
 #include "platform/capture/recorded_run.h"
@@ -350,8 +349,7 @@ int CaptureGif(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A reader that goes away is a failed write (EPIPE), not a silent death.
-    signal(SIGPIPE, SIG_IGN);
+    host::TakeBrokenPipesAsErrors();
     Options options;
     std::string message;
     switch (ParseArguments(argc, argv, &options, &message)) {

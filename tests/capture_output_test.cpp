@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -288,7 +289,12 @@ TEST(CaptureOutput, ConcurrentCapturesLeaveOneWholePicture) {
 // An interrupted capture ends by its signal and leaves nothing: no partial
 // file, no temporary file, and an older file of that name as it was.
 TEST(CaptureOutput, InterruptedCaptureLeavesNothing) {
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    // SIGQUIT and SIGXCPU would dump a core beside the test otherwise.
+    struct rlimit previous_core, no_core = {0, 0};
+    getrlimit(RLIMIT_CORE, &previous_core);
+    setrlimit(RLIMIT_CORE, &no_core);
+    for (const int signal_number :
+         {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE, SIGXCPU, SIGVTALRM, SIGRTMIN + 1}) {
         SCOPED_TRACE(strsignal(signal_number));
         // A signal ignored by whoever started the tests would stay ignored.
         signal(signal_number, SIG_DFL);
@@ -308,25 +314,71 @@ TEST(CaptureOutput, InterruptedCaptureLeavesNothing) {
         EXPECT_EQ(Contents(dir + "/run.gif"), "older");
         RemoveAll(dir);
     }
+    setrlimit(RLIMIT_CORE, &previous_core);
 }
 
-// The module on its own: an abandoned output leaves nothing, and a commit
-// that must not replace refuses an existing file (a screenshot key's
-// numbered names rely on that).
-TEST(CaptureOutput, CommitWithoutReplacingRefusesAnExistingFile) {
+// In a sticky folder that everyone may write (/tmp), a symlink owned by
+// neither us nor the folder's owner is not followed, as the kernel's
+// fs.protected_symlinks has it: its target stays as it was. Ours, or the
+// folder owner's, is followed.
+TEST(CaptureOutput, ForeignSymlinkInASharedFolderIsNotFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give the folder and the symlinks other owners";
+    const std::string dir = test::TempDir("capture-output");
+    chmod(dir.c_str(), 0755);
+    const std::string shared = dir + "/shared", victim = dir + "/victim.png";
+    mkdir(shared.c_str(), 0777);
+    chmod(shared.c_str(), 01777);
+    ASSERT_EQ(chown(shared.c_str(), 65534, 65534), 0);
+    struct Case {
+        const char* name;
+        uid_t owner;
+        bool followed;
+    };
+    const Case kCases[] = {
+        {"another user's", 65533, false},
+        {"the folder owner's", 65534, true},
+        {"our own", 0, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(victim, "precious", 0644);
+        const std::string link = shared + "/link.png";
+        ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
+        ASSERT_EQ(lchown(link.c_str(), c.owner, c.owner), 0);
+        const Outcome result = Capture({link});
+        if (c.followed) {
+            EXPECT_EQ(result.code, 0) << result.err;
+            EXPECT_TRUE(IsOnePng(Contents(victim)));
+        } else {
+            EXPECT_EQ(result.code, 1) << result.err;
+            EXPECT_NE(result.err.find(link + " is a symlink in a folder that everyone may write"), std::string::npos)
+                << result.err;
+            EXPECT_EQ(Contents(victim), "precious");
+        }
+        EXPECT_EQ(FilesIn(shared), std::vector<std::string>{"link.png"});
+        std::remove(link.c_str());
+    }
+    RemoveAll(dir);
+}
+
+// The module on its own: an abandoned output leaves nothing, and a new
+// file is made only where the name is free (a screenshot key's numbered
+// names rely on that).
+TEST(CaptureOutput, NewFileOnlyWhereTheNameIsFree) {
     const std::string dir = test::TempDir("capture-output");
     struct Case {
         const char* name;
-        bool exists, commit, replace;
+        bool exists, only_new, commit;
         const char* expect_contents;
-        bool committed;
+        bool opened;
     };
     const Case kCases[] = {
-        {"abandoned, new", false, false, true, nullptr, false},
-        {"abandoned, existing", true, false, true, "old", false},
-        {"new, not replacing", false, true, false, "new", true},
-        {"existing, not replacing", true, true, false, "old", false},
-        {"existing, replacing", true, true, true, "new", true},
+        {"abandoned, new", false, false, false, nullptr, true},
+        {"abandoned, existing", true, false, false, "old", true},
+        {"existing, replaced", true, false, true, "new", true},
+        {"only new, abandoned", false, true, false, nullptr, true},
+        {"only new, committed", false, true, true, "new", true},
+        {"only new, existing", true, true, true, "old", false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -335,18 +387,19 @@ TEST(CaptureOutput, CommitWithoutReplacingRefusesAnExistingFile) {
         {
             host::OutputFile output;
             std::string error;
-            ASSERT_TRUE(output.Open(path, &error)) << error;
-            ASSERT_TRUE(output.Write("new", 3, &error)) << error;
-            EXPECT_EQ(FilesIn(dir).size(), c.exists ? 2u : 1u);
-            if (c.commit) {
-                bool target_exists = true;
-                EXPECT_EQ(output.Commit(&error, c.replace, &target_exists), c.committed) << error;
-                if (!c.committed) {
-                    EXPECT_NE(error.find("File exists"), std::string::npos) << error;
+            bool taken = false;
+            EXPECT_EQ(c.only_new ? output.OpenNew(path, &error, &taken) : output.Open(path, &error), c.opened) << error;
+            // Only the refusal of an existing name says so; a screenshot
+            // then tries the next name instead of giving up.
+            EXPECT_EQ(taken, c.exists && c.only_new);
+            if (c.opened) {
+                ASSERT_TRUE(output.Write("new", 3, &error)) << error;
+                EXPECT_EQ(FilesIn(dir).size(), c.exists ? 2u : 1u);
+                if (c.commit) {
+                    EXPECT_TRUE(output.Commit(&error)) << error;
                 }
-                // Only the refusal of an existing file says so; a screenshot
-                // then tries the next name instead of giving up.
-                EXPECT_EQ(target_exists, c.exists && !c.replace);
+            } else {
+                EXPECT_NE(error.find("File exists"), std::string::npos) << error;
             }
         }
         if (c.expect_contents) {

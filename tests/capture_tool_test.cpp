@@ -22,6 +22,13 @@ using test::TempDir;
 
 using test::Capture;
 
+void WriteFileAs(const std::string& path, const std::string& text) {
+    FILE* file = std::fopen(path.c_str(), "w");
+    if (!file) return;
+    std::fputs(text.c_str(), file);
+    std::fclose(file);
+}
+
 bool Exists(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0;
@@ -140,6 +147,38 @@ TEST(CaptureTool, UnwritableOutputFailsWithoutAPartialFile) {
     EXPECT_FALSE(Exists(target + ".partial"));
     chmod(dir.c_str(), 0700);
     rmdir(dir.c_str());
+}
+
+// Where no file can be made beside the target, the message names the folder
+// as well as the file. Run as another user where the tests run as root,
+// whom a folder's mode does not stop.
+TEST(CaptureTool, AFolderThatTakesNoFileIsNamed) {
+    const std::string dir = TempDir();
+    chmod(dir.c_str(), 0755);
+    const std::string folder = dir + "/rodir";
+    mkdir(folder.c_str(), 0755);
+    WriteFileAs(folder + "/old.png", "old");
+    chmod((folder + "/old.png").c_str(), 0666);
+    chmod(folder.c_str(), 0555);
+    const std::string as = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    struct Case {
+        std::string name;
+        std::string says;
+    };
+    const Case kCases[] = {
+        {folder + "/old.png", "cannot create a file in " + folder + "/ to replace " + folder + "/old.png"},
+        {folder + "/new.png", "cannot create a file in " + folder + "/ for " + folder + "/new.png"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const Outcome result = test::RunShell(as + ZYK_CAPTURE_TOOL + " " + test::Quote(c.name));
+        EXPECT_EQ(result.code, 1) << result.err;
+        EXPECT_EQ(result.err, "zyk-capture: " + c.says + ": Permission denied\n");
+    }
+    EXPECT_EQ(test::FilesIn(folder), std::vector<std::string>{"old.png"});
+    EXPECT_EQ(test::ReadFile(folder + "/old.png"), "old");
+    chmod(folder.c_str(), 0700);
+    test::RunShell("rm -rf " + test::Quote(dir));
 }
 
 TEST(CaptureTool, PictureIsThePlaneAfterTheFrameWithTheDacAsPalette) {

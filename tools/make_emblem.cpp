@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/host/output_file.h"
+#include "platform/host/pipe_signal.h"
 #include "tools/lib/command_line.h"
 
 namespace {
@@ -214,6 +215,7 @@ std::string Source(const Picture& picture) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    host::TakeBrokenPipesAsErrors();
     if (const int answered = tools::AnswerHelpOrVersion(argc, argv, "make_emblem", kUsage); answered >= 0)
         return answered;
     if (argc > 2) return tools::UsageError("make_emblem", "too many arguments", kUsage);

@@ -18,6 +18,7 @@
 #include "effects/effects.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/host/output_file.h"
+#include "platform/host/pipe_signal.h"
 #include "tools/lib/command_line.h"
 #include "tools/lib/strict_numbers.h"
 
@@ -133,6 +134,7 @@ bool ParseSize(const char* text, int* size) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    host::TakeBrokenPipesAsErrors();
     if (const int answered = tools::AnswerHelpOrVersion(argc, argv, "make_icon", kUsage); answered >= 0)
         return answered;
     if (argc != 3) return tools::UsageError("make_icon", "takes a size and an output file", kUsage);

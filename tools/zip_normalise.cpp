@@ -20,6 +20,7 @@
 #include <string>
 
 #include "platform/host/output_file.h"
+#include "platform/host/pipe_signal.h"
 #include "tools/lib/command_line.h"
 
 namespace {
@@ -172,6 +173,7 @@ bool ReadInput(const std::string& path, std::string* bytes, std::string* error) 
 }  // namespace
 
 int main(int argc, char** argv) {
+    host::TakeBrokenPipesAsErrors();
     if (const int answered = tools::AnswerHelpOrVersion(argc, argv, "zip_normalise", kUsage); answered >= 0)
         return answered;
     if (argc != 3) return tools::UsageError("zip_normalise", "takes an input and an output", kUsage);

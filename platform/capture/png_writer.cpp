@@ -52,12 +52,14 @@ bool EncodePng(const IndexedPicture& picture, OutputFile* output, std::string* e
     return true;
 }
 
-bool WritePng(const IndexedPicture& picture, const std::string& path, std::string* error, bool replace,
-              bool* target_exists) {
-    if (target_exists) *target_exists = false;
+bool WritePng(const IndexedPicture& picture, const std::string& path, std::string* error) {
     OutputFile output;
-    return output.Open(path, error) && EncodePng(picture, &output, error) &&
-           output.Commit(error, replace, target_exists);
+    return output.Open(path, error) && EncodePng(picture, &output, error) && output.Commit(error);
+}
+
+bool WriteNewPng(const IndexedPicture& picture, const std::string& path, std::string* error, bool* taken) {
+    OutputFile output;
+    return output.OpenNew(path, error, taken) && EncodePng(picture, &output, error) && output.Commit(error);
 }
 
 }  // namespace host

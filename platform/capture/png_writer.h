@@ -11,10 +11,11 @@ namespace host {
 
 // Writes the picture to `path` ("-" for standard output). A regular file
 // appears whole or not at all; a device or FIFO is written in place.
-// `replace` false refuses an existing file, and `target_exists`, when given,
-// tells that refusal from every other failure.
-bool WritePng(const IndexedPicture& picture, const std::string& path, std::string* error, bool replace = true,
-              bool* target_exists = nullptr);
+bool WritePng(const IndexedPicture& picture, const std::string& path, std::string* error);
+
+// Writes the picture as a new file `path`, refusing a name that is there
+// already (`taken` then says so); a failed write leaves nothing.
+bool WriteNewPng(const IndexedPicture& picture, const std::string& path, std::string* error, bool* taken);
 
 // The PNG's bytes into an output already open.
 bool EncodePng(const IndexedPicture& picture, OutputFile* output, std::string* error);

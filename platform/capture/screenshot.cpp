@@ -1,7 +1,6 @@
 #include "platform/capture/screenshot.h"
 
 #include <limits.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,15 +28,12 @@ bool SaveScreenshot(const IndexedPicture& picture, const std::string& folder, st
     }
     for (int number = 1; number <= kLastNumber; ++number) {
         const std::string name = NumberedName(folder, number);
-        struct stat taken;
-        if (lstat(name.c_str(), &taken) == 0) continue;
-        // Written beside it and put in place only if the name is still free.
-        bool taken_meanwhile;
-        if (WritePng(picture, name, error, /*replace=*/false, &taken_meanwhile)) {
+        bool taken;
+        if (WriteNewPng(picture, name, error, &taken)) {
             *path = name;
             return true;
         }
-        if (!taken_meanwhile) return false;
+        if (!taken) return false;
     }
     *error = "every name from " + NumberedName(folder, 1) + " to " + NumberedName(folder, kLastNumber) + " is taken";
     return false;

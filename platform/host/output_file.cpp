@@ -8,89 +8,82 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include "platform/host/fatal_signals.h"
+#include "platform/host/pipe_signal.h"
 #include "platform/host/write_all.h"
 
 namespace host {
 namespace {
 
-// Temporary files being written, for the signal handler to remove. Plain
-// fixed storage: the handler may only touch what is async-signal-safe.
-struct PendingTemporary {
-    volatile sig_atomic_t used;
-    volatile pid_t child;
-    char path[PATH_MAX + 1];
-};
-constexpr int kPendingSlots = 4;
-PendingTemporary pending[kPendingSlots];
+// The one file being written, for the signal handlers to remove: a process
+// writes one output at a time. Plain fixed storage, as a handler may only
+// touch what is async-signal-safe.
+volatile sig_atomic_t pending_used = 0;
+volatile pid_t pending_child = 0;
+char pending_path[PATH_MAX + 1];
 
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-void RemovePendingAndDie(int signal_number) {
+void RemovePendingAndDie(int number, siginfo_t* info, void*) {
+    if (number == SIGPIPE && FromOwnWrite(info)) return;  // the write fails with EPIPE
     const int saved = errno;
-    for (PendingTemporary& slot : pending) {
-        if (!slot.used) continue;
-        if (slot.child > 0) {
-            kill(slot.child, SIGKILL);
-            waitpid(slot.child, nullptr, 0);
-        }
-        unlink(slot.path);
-        slot.used = 0;
-    }
+    RemovePendingOutput();
     // End by the same signal, so the parent sees why.
     struct sigaction fallback = {};
     fallback.sa_handler = SIG_DFL;
-    sigaction(signal_number, &fallback, nullptr);
-    raise(signal_number);
+    sigaction(number, &fallback, nullptr);
+    raise(number);
     errno = saved;
 }
 
-// The signals whose default action would end the process with a temporary
-// file left. Ours are installed only where that default is in force, and
-// only while a temporary file exists: a program with its own handlers (zyk's
-// break signals) keeps them, and goes on to remove the file itself.
-constexpr int kGuardedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
-bool guarding[sizeof kGuardedSignals / sizeof kGuardedSignals[0]];
+// Every fatal signal at its default action gets our handler while a file is
+// pending, and only then. A program with handlers of its own (zyk's break
+// signals, the terminal's) keeps them; they remove the file themselves.
+constexpr int kSignalSlots = 65;  // signal numbers 1..64
+bool guarding[kSignalSlots];
 
-bool AtDefault(int signal_number) {
+bool AtDefault(int number) {
     struct sigaction current;
-    return sigaction(signal_number, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+    return sigaction(number, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
            current.sa_handler == SIG_DFL;
 }
 
 void StartGuarding() {
     struct sigaction action = {};
-    action.sa_handler = RemovePendingAndDie;
+    action.sa_sigaction = RemovePendingAndDie;
+    action.sa_flags = SA_SIGINFO;
     sigfillset(&action.sa_mask);
+    // Over a file size limit a write should fail with EFBIG, not kill the
+    // process and leave the file.
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
-    for (size_t k = 0; k < sizeof kGuardedSignals / sizeof kGuardedSignals[0]; ++k) {
-        guarding[k] = AtDefault(kGuardedSignals[k]);
-        if (!guarding[k]) continue;
-        // Over a file size limit a write should fail with EFBIG, not kill the
-        // process and leave the temporary file.
-        sigaction(kGuardedSignals[k], kGuardedSignals[k] == SIGXFSZ ? &ignore : &action, nullptr);
-    }
+    ForEachFatalSignal([&](int number) {
+        if (number >= kSignalSlots || !AtDefault(number)) return;
+        guarding[number] = true;
+        sigaction(number, number == SIGXFSZ ? &ignore : &action, nullptr);
+    });
 }
 
 void StopGuarding() {
     struct sigaction fallback = {};
     fallback.sa_handler = SIG_DFL;
-    for (size_t k = 0; k < sizeof kGuardedSignals / sizeof kGuardedSignals[0]; ++k)
-        if (guarding[k]) sigaction(kGuardedSignals[k], &fallback, nullptr);
+    for (int number = 1; number < kSignalSlots; ++number)
+        if (guarding[number]) sigaction(number, &fallback, nullptr);
+    for (bool& guarded : guarding) guarded = false;
 }
 
-// Signals held off while the table changes or the rename happens, so the
-// handler never sees half an entry nor removes a name that is no longer ours.
+// Every signal held off while the pending file changes or the rename
+// happens, so a handler never sees half of it nor removes a name that is no
+// longer ours.
 class HeldSignals {
 public:
     HeldSignals() {
         sigset_t held;
-        sigemptyset(&held);
-        for (int signal_number : kCleanupSignals) sigaddset(&held, signal_number);
+        sigfillset(&held);
         sigprocmask(SIG_BLOCK, &held, &previous_);
     }
     ~HeldSignals() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
@@ -100,28 +93,18 @@ private:
 };
 
 // Call with the signals held.
-int ClaimSlot(const std::string& path) {
-    if (path.size() > PATH_MAX) return -1;
-    bool first = true;
-    for (const PendingTemporary& slot : pending) first = first && !slot.used;
-    for (int k = 0; k < kPendingSlots; ++k) {
-        if (pending[k].used) continue;
-        std::memcpy(pending[k].path, path.c_str(), path.size() + 1);
-        pending[k].child = 0;
-        pending[k].used = 1;
-        if (first) StartGuarding();
-        return k;
-    }
-    return -1;
+void ClaimPending(const std::string& path) {
+    std::memcpy(pending_path, path.c_str(), path.size() + 1);
+    pending_child = 0;
+    pending_used = 1;
+    StartGuarding();
 }
 
 // Call with the signals held.
-void ReleaseSlot(int slot) {
-    if (slot < 0) return;
-    pending[slot].used = 0;
-    bool last = true;
-    for (const PendingTemporary& other : pending) last = last && !other.used;
-    if (last) StopGuarding();
+void ReleasePending() {
+    pending_used = 0;
+    pending_child = 0;
+    StopGuarding();
 }
 
 std::string Folder(const std::string& path) {
@@ -131,21 +114,73 @@ std::string Folder(const std::string& path) {
     return path.substr(0, slash);
 }
 
-// A symlink whose target does not exist yet: follow the chain to the name
-// that will be created, as open(O_CREAT) would.
-bool FollowDanglingLinks(std::string* path) {
-    for (int hops = 0; hops < 40; ++hops) {
+// The kernel's rule for symlinks (fs.protected_symlinks, on in Debian): in
+// a sticky folder that everyone may write, such as /tmp, only a symlink of
+// the folder's owner or of our own is followed. We keep it whatever this
+// machine's setting, since we resolve links ourselves and rename over what
+// they point to, where the kernel would not look.
+bool MayFollow(const std::string& folder, const struct stat& link) {
+    struct stat shared;
+    if (stat(folder.c_str(), &shared) != 0) return false;
+    if (!(shared.st_mode & S_ISVTX) || !(shared.st_mode & S_IWOTH)) return true;
+    return link.st_uid == geteuid() || link.st_uid == shared.st_uid;
+}
+
+// `path` with every symlink in it followed, as open(O_CREAT) follows them:
+// the last name may be missing (or a symlink's missing target), the file
+// to create. Fails with errno; a symlink that MayFollow refuses is named in
+// `refused`.
+bool ResolvePath(const std::string& path, std::string* resolved, std::string* refused) {
+    std::vector<std::string> left;  // the names still to walk, the next one last
+    auto push = [&left](const std::string& text) {
+        std::vector<std::string> names;
+        for (size_t at = 0; at <= text.size();) {
+            const size_t slash = std::min(text.find('/', at), text.size());
+            const std::string name = text.substr(at, slash - at);
+            if (!name.empty() && name != ".") names.push_back(name);
+            at = slash + 1;
+        }
+        left.insert(left.end(), names.rbegin(), names.rend());
+    };
+    bool absolute = !path.empty() && path[0] == '/';
+    std::string done;  // walked so far: no symlink in it
+    auto folder = [&] { return done.empty() ? std::string(absolute ? "/" : ".") : done; };
+    push(path);
+    for (int links = 0; !left.empty();) {
+        const std::string name = left.back();
+        left.pop_back();
+        const std::string candidate = (done.empty() ? std::string(absolute ? "/" : "") : done + "/") + name;
         struct stat info;
-        if (lstat(path->c_str(), &info) != 0) return errno == ENOENT;
-        if (!S_ISLNK(info.st_mode)) return true;
+        if (lstat(candidate.c_str(), &info) != 0) {
+            if (errno != ENOENT || !left.empty()) return false;
+            done = candidate;
+            break;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            done = candidate;
+            continue;
+        }
+        if (++links > 40) {
+            errno = ELOOP;
+            return false;
+        }
+        if (!MayFollow(folder(), info)) {
+            *refused = candidate;
+            errno = EACCES;
+            return false;
+        }
         char link[PATH_MAX + 1];
-        const ssize_t length = readlink(path->c_str(), link, PATH_MAX);
+        const ssize_t length = readlink(candidate.c_str(), link, PATH_MAX);
         if (length < 0) return false;
         link[length] = 0;
-        *path = link[0] == '/' ? std::string(link) : Folder(*path) + "/" + link;
+        if (link[0] == '/') {
+            done.clear();
+            absolute = true;
+        }
+        push(link);
     }
-    errno = ELOOP;
-    return false;
+    *resolved = folder();
+    return true;
 }
 
 // The number of an open descriptor of this process that `path` names
@@ -194,15 +229,23 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
         fd_ = named;
         return true;
     }
+    std::string refused;
+    if (!ResolvePath(path, &target_, &refused)) {
+        *error = refused.empty() ? Reason(errno)
+                                 : "will not write " + path + ": " + refused +
+                                       " is a symlink in a folder that everyone may write, owned by neither you "
+                                       "nor the folder's owner";
+        return false;
+    }
     struct stat info;
-    const bool exists = stat(path.c_str(), &info) == 0;
+    const bool exists = stat(target_.c_str(), &info) == 0;
     if (!exists && errno != ENOENT) {
         *error = Reason(errno);
         return false;
     }
     if (exists && !S_ISREG(info.st_mode)) {
         // A device, FIFO or terminal is written in place; a folder refuses.
-        fd_ = open(path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+        fd_ = open(target_.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
         if (fd_ < 0) {
             *error = Reason(errno);
             return false;
@@ -210,35 +253,7 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
         owns_fd_ = true;
         return true;
     }
-    target_ = path;
-    if (exists) {
-        char resolved[PATH_MAX + 1];
-        if (!realpath(path.c_str(), resolved)) {
-            *error = Reason(errno);
-            return false;
-        }
-        target_ = resolved;
-    } else if (!FollowDanglingLinks(&target_)) {
-        *error = Reason(errno);
-        return false;
-    }
-    std::string name = Folder(target_) + "/.zyk-XXXXXX";
-    {
-        HeldSignals held;
-        fd_ = mkostemp(&name[0], O_CLOEXEC);
-        if (fd_ < 0) {
-            *error = Reason(errno);
-            return false;
-        }
-        slot_ = ClaimSlot(name);
-    }
-    owns_fd_ = true;
-    temporary_ = name;
-    if (slot_ < 0) {
-        Abandon();
-        *error = Reason(ENAMETOOLONG);
-        return false;
-    }
+    if (!OpenTemporary(Folder(target_), exists, error)) return false;
     if (exists) {
         // The mode bits stay; another owner's file stays theirs where we may
         // do that (as root), else it becomes ours.
@@ -251,6 +266,46 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
     return true;
 }
 
+bool OutputFile::OpenTemporary(const std::string& folder, bool replacing, std::string* error) {
+    std::string name = folder + "/.zyk-XXXXXX";
+    HeldSignals held;
+    if (pending_used || name.size() > PATH_MAX) {
+        *error = Reason(pending_used ? EBUSY : ENAMETOOLONG);
+        return false;
+    }
+    fd_ = mkostemp(&name[0], O_CLOEXEC);
+    if (fd_ < 0) {
+        *error = "cannot create a file in " + (folder == "/" ? folder : folder + "/") +
+                 (replacing ? " to replace " : " for ") + path_ + ": " + std::strerror(errno);
+        return false;
+    }
+    owns_fd_ = true;
+    temporary_ = name;
+    ClaimPending(name);
+    return true;
+}
+
+bool OutputFile::OpenNew(const std::string& path, std::string* error, bool* taken) {
+    *taken = false;
+    path_ = path;
+    HeldSignals held;
+    if (pending_used || path.size() > PATH_MAX) {
+        *error = Reason(pending_used ? EBUSY : ENAMETOOLONG);
+        return false;
+    }
+    fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        *taken = errno == EEXIST;
+        *error = Reason(errno);
+        return false;
+    }
+    owns_fd_ = true;
+    temporary_ = path;
+    target_.clear();
+    ClaimPending(path);
+    return true;
+}
+
 bool OutputFile::Write(const void* bytes, size_t count, std::string* error) {
     if (WriteAll(fd_, bytes, count)) return true;
     *error = Reason(errno);
@@ -258,11 +313,10 @@ bool OutputFile::Write(const void* bytes, size_t count, std::string* error) {
 }
 
 void OutputFile::SetWritingChild(pid_t child) {
-    if (slot_ >= 0) pending[slot_].child = child;
+    if (!temporary_.empty()) pending_child = child;
 }
 
-bool OutputFile::Commit(std::string* error, bool replace, bool* target_exists) {
-    if (target_exists) *target_exists = false;
+bool OutputFile::Commit(std::string* error) {
     if (temporary_.empty()) {
         // Written in place. A terminal, pipe or device may not sync; that is
         // no failure, but a failed close is.
@@ -279,39 +333,24 @@ bool OutputFile::Commit(std::string* error, bool replace, bool* target_exists) {
         owns_fd_ = false;
         return true;
     }
-    if (fsync(fd_) != 0) {
-        *error = Reason(errno);
-        Abandon();
-        return false;
-    }
     const int fd = fd_;
     fd_ = -1;
     owns_fd_ = false;
-    if (close(fd) != 0) {
-        *error = Reason(errno);
+    const bool synced = fsync(fd) == 0;
+    const int sync_error = errno;
+    if (close(fd) != 0 || !synced) {
+        *error = Reason(synced ? errno : sync_error);
         Abandon();
         return false;
     }
     HeldSignals held;
-    int renamed;
-    if (replace) {
-        renamed = rename(temporary_.c_str(), target_.c_str());
-    } else {
-        renamed = renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE);
-        if (renamed != 0 && (errno == EINVAL || errno == ENOSYS)) {
-            // A file system without the flag: a hard link never replaces.
-            renamed = link(temporary_.c_str(), target_.c_str());
-            if (renamed == 0) unlink(temporary_.c_str());
-        }
-    }
-    if (renamed != 0) {
-        if (target_exists) *target_exists = !replace && errno == EEXIST;
+    // OpenNew's file is in place already.
+    if (!target_.empty() && rename(temporary_.c_str(), target_.c_str()) != 0) {
         *error = Reason(errno);
         Abandon();
         return false;
     }
-    ReleaseSlot(slot_);
-    slot_ = -1;
+    ReleasePending();
     temporary_.clear();
     return true;
 }
@@ -320,17 +359,21 @@ void OutputFile::Abandon() {
     if (fd_ >= 0 && owns_fd_) close(fd_);
     fd_ = -1;
     owns_fd_ = false;
-    if (!temporary_.empty()) {
-        HeldSignals held;
-        if (slot_ >= 0 && pending[slot_].child > 0) {
-            kill(pending[slot_].child, SIGKILL);
-            waitpid(pending[slot_].child, nullptr, 0);
-        }
-        unlink(temporary_.c_str());
-        ReleaseSlot(slot_);
-        slot_ = -1;
-        temporary_.clear();
+    if (temporary_.empty()) return;
+    HeldSignals held;
+    RemovePendingOutput();
+    ReleasePending();
+    temporary_.clear();
+}
+
+void RemovePendingOutput() {
+    if (!pending_used) return;
+    if (pending_child > 0) {
+        kill(pending_child, SIGKILL);
+        waitpid(pending_child, nullptr, 0);
     }
+    unlink(pending_path);
+    pending_used = 0;
 }
 
 bool MakesRegularFile(const std::string& path) {

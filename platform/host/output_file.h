@@ -24,19 +24,22 @@ public:
     // stands. On failure gives a one-line reason naming the path.
     bool Open(const std::string& path, std::string* error);
 
+    // Creates `path`, which must not exist yet, and writes it there; until
+    // Commit it is removed on failure as a temporary file is. `taken` tells
+    // a name already there from every other failure.
+    bool OpenNew(const std::string& path, std::string* error, bool* taken);
+
     int fd() const { return fd_; }
     // False for a pipe, FIFO or device: nothing can seek back in it.
     bool seekable() const { return !temporary_.empty(); }
-    // The temporary file's path while one is being written, else empty.
+    // The file being written while it is not yet in place, else empty.
     const std::string& temporary_path() const { return temporary_; }
     const std::string& path() const { return path_; }
 
     bool Write(const void* bytes, size_t count, std::string* error);
 
-    // Flushes to disk and puts the file in place. `replace` false refuses an
-    // existing target (EEXIST) instead of replacing it; `target_exists`, when
-    // given, tells that refusal from every other failure.
-    bool Commit(std::string* error, bool replace = true, bool* target_exists = nullptr);
+    // Flushes to disk and puts the file in place.
+    bool Commit(std::string* error);
 
     // Removes the temporary file; the target stays as it was.
     void Abandon();
@@ -49,22 +52,27 @@ public:
     std::string Reason(int error_number) const;
 
 private:
+    bool OpenTemporary(const std::string& folder, bool replacing, std::string* error);
+
     std::string path_;       // as the user gave it
-    std::string target_;     // the regular file to rename over, symlinks resolved
-    std::string temporary_;  // beside target_
+    std::string target_;     // the regular file to rename over, symlinks resolved; empty for OpenNew
+    std::string temporary_;  // beside target_, or OpenNew's path
     int fd_ = -1;
     bool owns_fd_ = false;
-    int slot_ = -1;  // in the table the signal handler cleans up
 };
 
-// True for "-" and for a path that names standard output (/dev/stdout,
-// /dev/fd/1), where a tool's report must not go.
-bool IsStandardOutput(const std::string& path);
+// Removes the file an OutputFile is writing, if any, stopping the child that
+// writes it first. Async-signal-safe: for the handlers of fatal signals.
+void RemovePendingOutput();
 
 // True where Open makes or replaces a regular file: a new name or an
 // existing file; not "-", a descriptor of this process, a device, FIFO,
 // terminal or folder.
 bool MakesRegularFile(const std::string& path);
+
+// True for "-" and for a path that names standard output (/dev/stdout,
+// /dev/fd/1), where a tool's report must not go.
+bool IsStandardOutput(const std::string& path);
 
 // Writes `bytes` to `path` as OutputFile does, start to end: the target is
 // the old file or the whole new one.

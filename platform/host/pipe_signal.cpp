@@ -2,11 +2,14 @@
 
 #include <unistd.h>
 
+#include "platform/host/output_file.h"
+
 namespace host {
 namespace {
 
 void OnPipeSignal(int number, siginfo_t* info, void*) {
     if (FromOwnWrite(info)) return;  // the write returns EPIPE
+    RemovePendingOutput();
     signal(number, SIG_DFL);
     raise(number);
 }

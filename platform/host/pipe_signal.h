@@ -1,6 +1,8 @@
-// SIGPIPE: a write of ours to a pipe nobody reads fails with EPIPE, as an
-// error the writer reports, instead of killing zyk silently; SIGPIPE sent
-// from outside still ends the process as by default.
+// SIGPIPE, the same in every program of ours (each calls this first): a
+// write to a pipe nobody reads fails with EPIPE, as an error the writer
+// reports, instead of killing the program silently; SIGPIPE sent from
+// outside still ends the process as by default, once a file being written
+// is removed.
 #ifndef ZYK_PLATFORM_HOST_PIPE_SIGNAL_H
 #define ZYK_PLATFORM_HOST_PIPE_SIGNAL_H
 

@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "platform/host/fatal_signals.h"
+#include "platform/host/output_file.h"
 #include "platform/host/pipe_signal.h"
 #include "platform/host/write_all.h"
 
@@ -27,21 +29,17 @@ volatile sig_atomic_t continued = 0;
 
 // Let through only while sleeping: the break signals, resizes and stops.
 constexpr int kSleepSignals[] = {SIGINT, SIGTERM, SIGWINCH, SIGTSTP};
-// Every signal whose default action ends the process, but the break signals
-// (and SIGKILL and SIGSTOP, which cannot be caught); the real-time signals
-// come on top.
-constexpr int kFatalSignals[] = {SIGHUP,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
-                                 SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGSTKFLT, SIGXCPU,
-                                 SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
 constexpr int kSignalSlots = 65;  // signal numbers 1..64
 struct sigaction previous_fatal[kSignalSlots];
 bool fatal_taken[kSignalSlots];
 struct sigaction previous_winch, previous_stop, previous_continue;
 
+// Every fatal signal but the break signals, which zyk has handlers for.
 template <typename Each>
-void ForEachFatalSignal(Each each) {
-    for (int number : kFatalSignals) each(number);
-    for (int number = SIGRTMIN; number <= SIGRTMAX && number < kSignalSlots; ++number) each(number);
+void ForEachFatalButBreak(Each each) {
+    ForEachFatalSignal([&](int number) {
+        if (number != SIGINT && number != SIGTERM && number < kSignalSlots) each(number);
+    });
 }
 
 void OnResize(int) { resized = 1; }
@@ -86,14 +84,15 @@ void OnStop(int number) {
     errno = saved_errno;
 }
 
-// The terminal back as it was, then the signal's own default action, so that
-// the parent sees the real cause. A SIGPIPE of our own write is no cause to
-// end: the write fails with EPIPE.
+// The terminal back as it was and a file being written removed, then the
+// signal's own default action, so that the parent sees the real cause. A
+// SIGPIPE of our own write is no cause to end: the write fails with EPIPE.
 void OnFatalSignal(int number, siginfo_t* info, void*) {
     if (number == SIGPIPE && FromOwnWrite(info)) return;
     const int saved_errno = errno;
     GiveBackNow();
     terminal_taken = 0;
+    RemovePendingOutput();
     signal(number, SIG_DFL);
     raise(number);  // delivered as the handler returns
     errno = saved_errno;
@@ -125,7 +124,7 @@ TerminalOwnership::TerminalOwnership(int input, const struct termios& settings, 
     fatal.sa_sigaction = OnFatalSignal;
     fatal.sa_flags = SA_SIGINFO;
     sigemptyset(&fatal.sa_mask);
-    ForEachFatalSignal(
+    ForEachFatalButBreak(
         [&](int number) { fatal_taken[number] = sigaction(number, &fatal, &previous_fatal[number]) == 0; });
 
     // Raw: no echo, no line editing, no signals from keys (Ctrl+C is a
@@ -151,7 +150,7 @@ void TerminalOwnership::GiveBack() {
     output_->Finish(kLeave, kGiveBackMilliseconds);
     tcsetattr(input_, TCSANOW, &settings_);  // now: waiting for the output to drain could take forever
     terminal_taken = 0;
-    ForEachFatalSignal([](int number) {
+    ForEachFatalButBreak([](int number) {
         if (fatal_taken[number]) sigaction(number, &previous_fatal[number], nullptr);
     });
     sigaction(SIGWINCH, &previous_winch, nullptr);

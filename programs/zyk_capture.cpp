@@ -215,16 +215,20 @@ int Failure(const std::string& error) {
 }
 
 int CaptureStill(const Options& options) {
-    const long frame = options.frame ? options.frame : 1;
+    const int64_t frame = options.frame ? options.frame : 1;
     host::IndexedPicture picture;
     bool captured = false;
+    // A far frame takes minutes to reach: show how far the run has got.
+    host::ProgressLine progress(frame);
     const host::RunSummary summary = host::RecordRun(options.script, frame, 0, [&](int64_t at) {
+        progress.Update(at);
         if (at == frame) {
             picture = host::CaptureScreen();
             captured = true;
         }
         return true;
     });
+    progress.Finish();
     if (!captured) picture = host::CaptureScreen();
     if (options.scale) picture = host::ScaleToFourThirds(picture, int(options.scale));
     std::string error;

@@ -1,10 +1,13 @@
 // zyk-capture as a user runs it: its arguments, its files and its errors.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -179,6 +182,33 @@ TEST(CaptureTool, AFolderThatTakesNoFileIsNamed) {
     EXPECT_EQ(test::ReadFile(folder + "/old.png"), "old");
     chmod(folder.c_str(), 0700);
     test::RunShell("rm -rf " + test::Quote(dir));
+}
+
+// A still of a far frame takes minutes: on a terminal it shows its progress
+// as a recording does. Broken off once it has, it leaves no file.
+TEST(CaptureTool, FarStillShowsItsProgress) {
+    const std::string dir = TempDir();
+    test::Launch launch;
+    launch.argv = {ZYK_CAPTURE_TOOL, "--frame", "100000000", dir + "/far.png"};
+    launch.pseudo_terminal = true;
+    test::ChildProcess capture;
+    std::string error, shown;
+    ASSERT_TRUE(capture.Start(launch, &error)) << error;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (shown.find("frames a second") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd ready = {capture.terminal(), POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0) continue;
+        char buffer[4096];
+        const ssize_t got = read(capture.terminal(), buffer, sizeof buffer);
+        if (got <= 0) break;
+        shown.append(buffer, size_t(got));
+    }
+    EXPECT_NE(shown.find(" of 100000000 frames, "), std::string::npos) << shown;
+    EXPECT_TRUE(capture.Running()) << capture.HowItEnded();
+    kill(capture.pid(), SIGINT);
+    ASSERT_TRUE(capture.Wait(20));
+    EXPECT_EQ(test::FilesIn(dir), std::vector<std::string>{});
+    rmdir(dir.c_str());
 }
 
 TEST(CaptureTool, PictureIsThePlaneAfterTheFrameWithTheDacAsPalette) {

@@ -3,6 +3,7 @@
 // an interrupted encoding that leaves nothing, and the progress line.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <algorithm>
 #include <cstdio>
@@ -233,30 +235,45 @@ TEST(VideoCapture, LossyFramesAreTheStillsOneByOne) {
 
 // Stopped while ffmpeg writes: ffmpeg is stopped too before the temporary
 // file goes, so nothing can write it back.
+// Every signal whose default ends the process, Ctrl+\\'s SIGQUIT too.
 TEST(VideoCapture, InterruptedEncodingLeavesNothing) {
-    signal(SIGTERM, SIG_DFL);
-    const std::string dir = test::TempDir("video");
-    test::Launch launch;
-    launch.argv = {ZYK_CAPTURE_TOOL, "--video", dir + "/long.mkv", "--seconds", "3600", "--scale", "1"};
-    test::ChildProcess capture;
-    std::string error;
-    ASSERT_TRUE(capture.Start(launch, &error)) << error;
-    ASSERT_TRUE(WaitForFileStarting(dir, ".", 60)) << "ffmpeg wrote nothing";
-    kill(capture.pid(), SIGTERM);
-    ASSERT_TRUE(capture.Wait(60));
-    EXPECT_TRUE(WIFSIGNALED(capture.status()) && WTERMSIG(capture.status()) == SIGTERM) << capture.HowItEnded();
-    EXPECT_EQ(test::FilesIn(dir), std::vector<std::string>{});
-    test::RunShell("rm -rf '" + dir + "'");
+    // SIGQUIT would dump a core beside the test otherwise.
+    struct rlimit previous_core, no_core = {0, 0};
+    getrlimit(RLIMIT_CORE, &previous_core);
+    setrlimit(RLIMIT_CORE, &no_core);
+    for (const int signal_number : {SIGTERM, SIGQUIT, SIGUSR1, SIGALRM}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        signal(signal_number, SIG_DFL);
+        const std::string dir = test::TempDir("video");
+        test::Launch launch;
+        launch.argv = {ZYK_CAPTURE_TOOL, "--video", dir + "/long.mkv", "--seconds", "3600", "--scale", "1"};
+        test::ChildProcess capture;
+        std::string error;
+        ASSERT_TRUE(capture.Start(launch, &error)) << error;
+        ASSERT_TRUE(WaitForFileStarting(dir, ".", 60)) << "ffmpeg wrote nothing";
+        kill(capture.pid(), signal_number);
+        ASSERT_TRUE(capture.Wait(60));
+        EXPECT_TRUE(WIFSIGNALED(capture.status()) && WTERMSIG(capture.status()) == signal_number)
+            << capture.HowItEnded();
+        EXPECT_EQ(test::FilesIn(dir), std::vector<std::string>{});
+        test::RunShell("rm -rf '" + dir + "'");
+    }
+    setrlimit(RLIMIT_CORE, &previous_core);
 }
 
 // A job over a second shows its progress on a terminal, and nowhere else.
 TEST(VideoCapture, ProgressLineOnlyOnATerminal) {
     const std::string dir = test::TempDir("video");
-    // An encoder that takes its time to start, so the job lasts over a second.
+    // An encoder that takes the first bytes and holds the rest back until
+    // the capture has run for over a second (two by ps's whole seconds):
+    // then its progress is due, and the rest of the job shows it.
     const std::string bin = dir + "/bin";
     mkdir(bin.c_str(), 0700);
     FILE* script = std::fopen((bin + "/ffmpeg").c_str(), "w");
-    std::fputs("#!/bin/sh\nsleep 1.5\ncat >/dev/null\n", script);
+    std::fputs(
+        "#!/bin/sh\nhead -c 1 >/dev/null\n"
+        "until [ \"$(ps -o etimes= -p $PPID)\" -ge 2 ]; do sleep 0.05; done\nexec cat >/dev/null\n",
+        script);
     std::fclose(script);
     chmod((bin + "/ffmpeg").c_str(), 0700);
     for (const bool on_terminal : {true, false}) {

@@ -46,10 +46,13 @@ const char kUsage[] =
     "                       if the run ends first, the screen as the run left it\n"
     "  --key N              a keystroke (Space) after frame N's retrace; 0 types it ahead\n"
     "  --break N            Ctrl+Break after frame N's retrace\n"
-    "  --scale K            K x 320 pixels wide at 4:3, as a VGA monitor shows it (1..8);\n"
-    "                       default: a PNG at the screen's own size (320x200, text 640x200),\n"
-    "                       .mp4 and .webm 4 (1280x960), a GIF 2 (640x480), .mkv the\n"
-    "                       smallest size that holds each screen of the run by whole pixels\n"
+    "  --scale K            the picture at 4:3, as a VGA monitor shows it (1..8): K x 320\n"
+    "                       pixels wide; a PNG of the text screen as tall at least, in\n"
+    "                       whole multiples of its 400 lines (K 4 and 5: 1600x1200);\n"
+    "                       default: a PNG at the screen's own size (320x200, text 720x400)\n"
+    "                       with its pixels' shape in a pHYs chunk, .mp4 and .webm 4\n"
+    "                       (1280x960), a GIF 2 (640x480), .mkv the smallest size that\n"
+    "                       holds each screen of the run by whole pixels\n"
     "  --video FILE         the run as a video through ffmpeg, every frame once:\n"
     "                       .mp4 H.264, .webm VP9, .mkv FFV1 (lossless, shown at 4:3)\n"
     "  --gif FILE           the run as an animated GIF that loops, every second frame\n"
@@ -223,14 +226,17 @@ int CaptureStill(const Options& options) {
     const host::RunSummary summary = host::RecordRun(options.script, frame, 0, [&](int64_t at) {
         progress.Update(at);
         if (at == frame) {
-            picture = host::CaptureScreen();
+            picture = host::CaptureScreen(uint64_t(at));
             captured = true;
         }
         return true;
     });
     progress.Finish();
-    if (!captured) picture = host::CaptureScreen();
-    if (options.scale) picture = host::ScaleToFourThirds(picture, int(options.scale));
+    if (!captured) picture = host::CaptureScreen(uint64_t(frame));  // the cursor blinks on
+    if (options.scale) {
+        const host::PictureSize size = host::StillSizeAtScale({picture.width, picture.height}, int(options.scale));
+        picture = host::ScaleTo(picture, size.width, size.height);
+    }
     std::string error;
     if (!host::WritePng(picture, options.still, &error)) return Failure(error);
     FILE* out = ReportStream(options.still);
@@ -297,7 +303,7 @@ int CaptureVideo(const Options& options) {
     if (!encoder.Start(&output, format, on_waiting, &error)) return Failure(error);
     int64_t written = 0;
     const host::RunSummary summary = host::RecordRun(options.script, plan.last_frame, plan.end_frames, [&](int64_t at) {
-        const host::IndexedPicture screen = host::CaptureScreen();
+        const host::IndexedPicture screen = host::CaptureScreen(uint64_t(at));
         if (!encoder.AddFrame(scale_here ? host::ScaleToFourThirds(screen, int(options.scale)) : screen, &error))
             return false;
         written = at;
@@ -334,7 +340,7 @@ int CaptureGif(const Options& options) {
         progress.Update(at);
         if (at % 2 == 0)
             return true;  // every second frame: 35 a second at the VGA's rate, delays of 2 and 3 hundredths
-        const host::IndexedPicture picture = host::ScaleToFourThirds(host::CaptureScreen(), scale);
+        const host::IndexedPicture picture = host::ScaleToFourThirds(host::CaptureScreen(uint64_t(at)), scale);
         return at == 1 ? gif.Start(&output, picture, &error)
                        : gif.AddFrame(picture, host::CentisecondsAtFrame(at - 1, options.script.refresh), &error);
     });

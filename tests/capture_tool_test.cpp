@@ -245,18 +245,29 @@ TEST(CaptureTool, PictureIsThePlaneAfterTheFrameWithTheDacAsPalette) {
     rmdir(dir.c_str());
 }
 
-TEST(CaptureTool, KeysBreaksAndScale) {
+// Each kind of still: its size, and the shape of its pixels in the pHYs
+// chunk (pixels per unit across and down, unit unknown) as libpng reads it
+// back: raw 320x200 pixels are 5 wide to 6 high, the text screen's 720x400
+// 20 to 27; a scaled picture's are square.
+TEST(CaptureTool, StillSizesAndPixelShapes) {
     const std::string dir = TempDir();
     const std::string out = dir + "/p.png";
     struct Case {
         std::string args;
         const char* says;
         png_uint_32 width, height;
+        png_uint_32 x_per_unit, y_per_unit;
     };
     const Case kCases[] = {
-        {"--key 0 --frame 5", "after 1 frame with exit code 0", 640, 200},  // ends first: the text screen
-        {"--break 10 --frame 50", "after 10 frames with exit code 255", 320, 200},
-        {"--frame 20 --scale 3", "after 20 frames with exit code 0", 960, 720},
+        {"--frame 20", "after 20 frames with exit code 0", 320, 200, 6, 5},
+        {"--key 0 --frame 5", "after 1 frame with exit code 0", 720, 400, 27, 20},  // ends first: the text screen
+        {"--clock 21:13:09.51 --key 10 --frame 20", "after 10 frames with exit code 0", 720, 400, 27, 20},
+        {"--break 10 --frame 50", "after 10 frames with exit code 255", 320, 200, 6, 5},
+        {"--frame 20 --scale 3", "after 20 frames with exit code 0", 960, 720, 1, 1},
+        {"--frame 20 --scale 5", "after 20 frames with exit code 0", 1600, 1200, 1, 1},
+        {"--key 10 --frame 20 --scale 1", "after 10 frames with exit code 0", 533, 400, 1, 1},
+        {"--key 10 --frame 20 --scale 5", "after 10 frames with exit code 0", 1600, 1200, 1, 1},
+        {"--key 10 --frame 20 --scale 8", "after 10 frames with exit code 0", 2667, 2000, 1, 1},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.args);
@@ -266,6 +277,11 @@ TEST(CaptureTool, KeysBreaksAndScale) {
         const Png png = ReadPng(out);
         EXPECT_EQ(png.width, c.width);
         EXPECT_EQ(png.height, c.height);
+        EXPECT_EQ(png.colour_type, PNG_COLOR_TYPE_PALETTE);
+        EXPECT_TRUE(png.has_phys);
+        EXPECT_EQ(png.x_per_unit, c.x_per_unit);
+        EXPECT_EQ(png.y_per_unit, c.y_per_unit);
+        EXPECT_EQ(png.unit, PNG_RESOLUTION_UNKNOWN);
         std::remove(out.c_str());
     }
     rmdir(dir.c_str());

@@ -1,5 +1,5 @@
-// The one size a recording gives screens of several sizes, and the pixel
-// shape that shows it at 4:3.
+// The one size a recording gives screens of several sizes, the pixel shape
+// that shows it at 4:3, and the sizes of stills.
 #include "platform/capture/picture_size.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +36,26 @@ TEST(PictureSize, SmallestHoldingEveryScreenByWholePixelsShownAtFourThirds) {
         EXPECT_EQ(pixel.height, c.pixel.height) << holding.width << "x" << holding.height;
         // Shown: width x pixel width against height x pixel height is 4:3.
         EXPECT_EQ(int64_t(holding.width) * pixel.width * 3, int64_t(holding.height) * pixel.height * 4);
+    }
+}
+
+// A still's size at each scale: mode 13h K x 320 wide at 4:3; the text
+// screen the first 4:3 size as tall whose height is a multiple of 400.
+TEST(PictureSize, StillSizesAtEachScale) {
+    struct Case {
+        int scale;
+        PictureSize graphics, text;
+    };
+    const Case kCases[] = {
+        {1, {320, 240}, {533, 400}},     {2, {640, 480}, {1067, 800}},    {3, {960, 720}, {1067, 800}},
+        {4, {1280, 960}, {1600, 1200}},  {5, {1600, 1200}, {1600, 1200}}, {6, {1920, 1440}, {2133, 1600}},
+        {7, {2240, 1680}, {2667, 2000}}, {8, {2560, 1920}, {2667, 2000}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale);
+        EXPECT_EQ(host::StillSizeAtScale({320, 200}, c.scale), c.graphics);
+        EXPECT_EQ(host::StillSizeAtScale({720, 400}, c.scale), c.text);
+        EXPECT_EQ(host::StillSizeAtScale({720, 400}, c.scale).height % 400, 0);
     }
 }
 

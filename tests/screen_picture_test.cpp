@@ -1,19 +1,191 @@
-// Scaling a screen to 4:3: every output pixel shows the source pixel that its
-// top-left corner falls in, for the graphics and the text screen at every scale.
+// The screen as the monitor shows it: the text screen in 9x16 cells from the
+// 8x16 font, with the VGA's ninth column and its blinking cursor; scaling
+// to 4:3 for recordings; and each picture's pixel shape.
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "platform/emulated/emulated_pc.h"
 #include "platform/emulated/screen_picture.h"
 
 namespace {
 
+using host::IndexedPicture;
+using host::kTextCellHeight;
+using host::kTextCellWidth;
+
+// The text screen after the mode set, with `character` in `attribute` at
+// row 7, column 33, and the cursor elsewhere.
+IndexedPicture TextScreenWith(uint8_t character, uint8_t attribute) {
+    host::PowerOn();
+    SetVideoMode(3);
+    SetCursor(7, 33);
+    WriteCharacter(character, attribute);
+    SetCursor(20, 0);
+    return host::CaptureScreen(0);
+}
+
+const std::string kBlankCell = [] {
+    std::string cell;
+    for (int line = 0; line < kTextCellHeight; ++line) cell += ".........\n";
+    return cell;
+}();
+
+uint8_t Dot(const IndexedPicture& picture, int row, int column, int line, int dot) {
+    return picture
+        .pixels[size_t(row * kTextCellHeight + line) * size_t(picture.width) + size_t(column * kTextCellWidth + dot)];
+}
+
+// One cell as text: '#' in the ink, '.' in the paper, '?' in anything else.
+std::string Cell(const IndexedPicture& picture, int row, int column, uint8_t ink, uint8_t paper) {
+    std::string text;
+    for (int line = 0; line < kTextCellHeight; ++line) {
+        for (int dot = 0; dot < kTextCellWidth; ++dot) {
+            const uint8_t index = Dot(picture, row, column, line, dot);
+            text += index == ink ? '#' : index == paper ? '.' : '?';
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+TEST(TextScreen, IsSevenHundredAndTwentyByFourHundredInTheTextPalette) {
+    const IndexedPicture picture = TextScreenWith('A', 0x1E);
+    EXPECT_EQ(picture.width, 720);
+    EXPECT_EQ(picture.height, 400);
+    EXPECT_EQ(picture.pixel_width, 20);  // 720x400 shown at 4:3
+    EXPECT_EQ(picture.pixel_height, 27);
+    // The palette is the DAC's: yellow on blue through the text colours' entries.
+    const uint8_t yellow = host::TextColourEntry(14), blue = host::TextColourEntry(1);
+    EXPECT_EQ(picture.palette[yellow][0], 255);
+    EXPECT_EQ(picture.palette[yellow][2], 85);
+    EXPECT_EQ(picture.palette[blue][2], 170);
+}
+
+// The committed font's capital A, drawn as its cell with the ninth column
+// blank, in the cell's own colours; the cells around it stay light grey on
+// black spaces.
+TEST(TextScreen, DrawsACellFromTheFontWithABlankNinthColumn) {
+    const IndexedPicture picture = TextScreenWith('A', 0x1E);
+    const uint8_t yellow = host::TextColourEntry(14), blue = host::TextColourEntry(1);
+    EXPECT_EQ(Cell(picture, 7, 33, yellow, blue),
+              ".........\n"
+              ".........\n"
+              ".........\n"
+              ".........\n"
+              "...##....\n"
+              "..#..#...\n"
+              "..#..#...\n"
+              ".#....#..\n"
+              ".#....#..\n"
+              ".######..\n"
+              ".#....#..\n"
+              ".#....#..\n"
+              ".#....#..\n"
+              ".#....#..\n"
+              ".........\n"
+              ".........\n");
+    for (const auto& [row, column] : {std::pair{7, 32}, {7, 34}, {6, 33}, {8, 33}})
+        EXPECT_EQ(Cell(picture, row, column, host::TextColourEntry(7), host::TextColourEntry(0)), kBlankCell);
+}
+
+// Every character's cell is its glyph in the font, dot for dot; the ninth
+// column repeats the eighth for C0h to DFh only, and is the paper for all
+// the others, whatever their eighth column holds.
+TEST(TextScreen, NinthColumnRepeatsTheEighthOnlyForLineDrawing) {
+    int repeated = 0, blank_beside_lit = 0;
+    for (int c = 0; c < 256; ++c) {
+        SCOPED_TRACE(testing::Message() << "character " << std::hex << c);
+        const IndexedPicture picture = TextScreenWith(uint8_t(c), 0x4F);  // white on red
+        const uint8_t ink = host::TextColourEntry(15), paper = host::TextColourEntry(4);
+        const bool line_drawing = c >= 0xC0 && c <= 0xDF;
+        for (int line = 0; line < kTextCellHeight; ++line) {
+            const uint8_t bits = host::TextFont[c * 16 + line];
+            for (int dot = 0; dot < 8; ++dot)
+                ASSERT_EQ(Dot(picture, 7, 33, line, dot), (bits >> (7 - dot)) & 1 ? ink : paper) << "line " << line;
+            const uint8_t ninth = Dot(picture, 7, 33, line, 8);
+            ASSERT_EQ(ninth, line_drawing && (bits & 1) ? ink : paper) << "line " << line;
+            repeated += ninth == ink;
+            blank_beside_lit += !line_drawing && (bits & 1);
+        }
+    }
+    // The font gives the rule something to do on both sides.
+    EXPECT_GT(repeated, 20);
+    EXPECT_GT(blank_beside_lit, 10);
+    // A horizontal line joins across cells: ─ (C4h) is lit all across on its line.
+    const IndexedPicture line = TextScreenWith(0xC4, 0x07);
+    int across = 0;
+    for (int l = 0; l < kTextCellHeight; ++l) {
+        int lit = 0;
+        for (int dot = 0; dot < kTextCellWidth; ++dot) lit += Dot(line, 7, 33, l, dot) == host::TextColourEntry(7);
+        across += lit == kTextCellWidth;
+    }
+    EXPECT_GE(across, 1);
+}
+
+// The cursor covers lines 14 and 15 of its cell, all nine dots, in the
+// colour of the cell's character, for 8 retraces of every 16; the BIOS's
+// position after the exit line is row 1, column 0.
+TEST(TextScreen, CursorIsLinesFourteenAndFifteenOfItsCellAndBlinks) {
+    host::PowerOn();
+    SetVideoMode(3);
+    SetCursor(12, 40);
+    WriteCharacter('_', 0x2C);  // light red on green
+    const uint8_t ink = host::TextColourEntry(12), paper = host::TextColourEntry(2);
+    struct Case {
+        uint64_t retrace;
+        bool shown;
+    };
+    for (const Case c : {Case{0, true}, {7, true}, {8, false}, {15, false}, {16, true}, {1000, false}, {1008, true}}) {
+        SCOPED_TRACE(testing::Message() << "retrace " << c.retrace);
+        EXPECT_EQ(host::TextCursorShown(c.retrace), c.shown);
+        const IndexedPicture picture = host::CaptureScreen(c.retrace);
+        const std::string cell = Cell(picture, 12, 40, ink, paper);
+        for (int line = 0; line < kTextCellHeight; ++line) {
+            // The glyph's own line, its ninth column blank; all ink under the cursor.
+            std::string want;
+            for (int dot = 0; dot < 8; ++dot) want += (host::TextFont['_' * 16 + line] >> (7 - dot)) & 1 ? '#' : '.';
+            want += '.';
+            if (c.shown && line >= 14) want = "#########";
+            EXPECT_EQ(cell.substr(size_t(line) * 10, 9), want) << "line " << line;
+        }
+        // No other cell has a cursor.
+        EXPECT_EQ(Cell(picture, 12, 41, host::TextColourEntry(7), host::TextColourEntry(0)), kBlankCell);
+        EXPECT_EQ(Cell(picture, 13, 40, host::TextColourEntry(7), host::TextColourEntry(0)), kBlankCell);
+    }
+    // Line 15 of '_' is its paper: the cursor alone lights it.
+    EXPECT_EQ(host::TextFont['_' * 16 + 15], 0);
+    // The exit line leaves it at row 1, column 0, under a blank cell: grey.
+    const uint8_t text[] = {3, 'Z', 'Y', 'K'};
+    ConsoleAttribute = 0x07;
+    SetCursor(0, 0);
+    WriteConsoleLine(text);
+    const IndexedPicture after = host::CaptureScreen(0);
+    EXPECT_EQ(Cell(after, 1, 0, host::TextColourEntry(7), host::TextColourEntry(0)),
+              kBlankCell.substr(0, 14 * 10) + "#########\n#########\n");
+}
+
+TEST(GraphicsScreen, IsThePlaneWithPixelsFiveBySix) {
+    host::PowerOn();
+    SetVideoMode(0x13);
+    StoreFramebuffer(199 * 320 + 319, 77);
+    const IndexedPicture picture = host::CaptureScreen(0);
+    EXPECT_EQ(picture.width, 320);
+    EXPECT_EQ(picture.height, 200);
+    EXPECT_EQ(picture.pixel_width, 5);
+    EXPECT_EQ(picture.pixel_height, 6);
+    EXPECT_EQ(picture.pixels.back(), 77);
+    EXPECT_EQ(host::CaptureScreen(8).pixels, picture.pixels) << "no cursor in graphics";
+}
+
 TEST(ScreenPicture, ScalingIsNearestNeighbourAtEveryScale) {
-    const int kWidths[] = {host::kScreenWidth, host::kTextColumns * 8};
+    const int kWidths[] = {host::kScreenWidth, host::kTextScreenWidth};
     for (const int width : kWidths) {
+        const int height = width == host::kScreenWidth ? 200 : 400;
         host::IndexedPicture source;
         source.width = width;
-        source.height = 200;
-        source.pixels.resize(size_t(width) * 200);
+        source.height = height;
+        source.pixels.resize(size_t(width) * size_t(height));
         // Neighbours differ, so any pixel taken from the wrong place shows.
         for (size_t i = 0; i < source.pixels.size(); ++i) source.pixels[i] = uint8_t((i * 7 + i / width * 13) % 251);
         source.palette[3][1] = 99;
@@ -22,12 +194,14 @@ TEST(ScreenPicture, ScalingIsNearestNeighbourAtEveryScale) {
             const host::IndexedPicture scaled = host::ScaleToFourThirds(source, scale);
             ASSERT_EQ(scaled.width, 320 * scale);
             ASSERT_EQ(scaled.height, 240 * scale);
+            EXPECT_EQ(scaled.pixel_width, 1);
+            EXPECT_EQ(scaled.pixel_height, 1);
             EXPECT_EQ(scaled.palette[3][1], 99);
             int wrong = 0;
             for (int y = 0; y < scaled.height; ++y)
                 for (int x = 0; x < scaled.width; ++x) {
                     const int from_x = int(int64_t(x) * width / scaled.width);
-                    const int from_y = int(int64_t(y) * 200 / scaled.height);
+                    const int from_y = int(int64_t(y) * height / scaled.height);
                     wrong +=
                         scaled.pixels[size_t(y) * scaled.width + x] != source.pixels[size_t(from_y) * width + from_x];
                 }

@@ -182,6 +182,14 @@ TEST(VideoCapture, LosslessFramesAreTheStillsAndTheEndScreenFollowsTheKey) {
             SCOPED_TRACE("frame " + std::to_string(c.checked[i]));
             const test::Png& still = stills[i];
             ASSERT_GT(still.width, 0u);
+            if (c.scaled) {
+                // The text screen's still at a --scale has a size of its own:
+                // the video brings the raw one to the frame's size.
+                const std::vector<uint8_t> shown =
+                    test::RecordedStill(dir, c.run + " --frame " + std::to_string(c.checked[i]));
+                EXPECT_TRUE(std::equal(shown.begin(), shown.end(), frames[i].begin(), frames[i].end()));
+                continue;
+            }
             EXPECT_EQ(width % int(still.width), 0);
             EXPECT_EQ(height % int(still.height), 0);
             EXPECT_TRUE(Enlarged(still, width, height) == frames[i]);

@@ -44,6 +44,16 @@ inline PictureSize FourThirdsPixel(PictureSize size) {
     return {int(w / common), int(h / common)};
 }
 
+// A still's size at `scale` (1..8) as seen at 4:3: mode 13h's 320x200
+// scale x 320 wide; a text screen at the first 4:3 size as tall whose
+// height is a whole multiple of its own (400 lines: 1600x1200 at 4 and 5).
+inline PictureSize StillSizeAtScale(PictureSize screen, int scale) {
+    const int height = 320 * scale * 3 / 4;
+    if (screen.height == 200) return {320 * scale, height};
+    const int lines = (height + screen.height - 1) / screen.height * screen.height;
+    return {(lines * 4 + 1) / 3, lines};
+}
+
 }  // namespace host
 
 #endif

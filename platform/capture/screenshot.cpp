@@ -19,9 +19,8 @@ std::string NumberedName(const std::string& folder, int number) {
     return folder == "." ? std::string(name) : folder + "/" + name;
 }
 
-}  // namespace
-
-bool SaveScreenshot(const IndexedPicture& picture, const std::string& folder, std::string* path, std::string* error) {
+template <typename Picture>
+bool SaveNumbered(const Picture& picture, const std::string& folder, std::string* path, std::string* error) {
     if (picture.width <= 0 || picture.height <= 0) {
         *error = "nothing on the screen yet";
         return false;
@@ -39,9 +38,10 @@ bool SaveScreenshot(const IndexedPicture& picture, const std::string& folder, st
     return false;
 }
 
-void SaveScreenshotAndSay(const IndexedPicture& picture) {
+template <typename Picture>
+void SaveAndSay(const Picture& picture) {
     std::string path, error;
-    if (!SaveScreenshot(picture, ".", &path, &error)) {
+    if (!SaveNumbered(picture, ".", &path, &error)) {
         ShowOnTerminal("zyk: no screenshot: " + error + "\r\n");
         return;
     }
@@ -49,5 +49,16 @@ void SaveScreenshotAndSay(const IndexedPicture& picture) {
     if (getcwd(folder, sizeof folder)) path = std::string(folder) + (folder[1] ? "/" : "") + path;
     ShowOnTerminal("zyk: screenshot " + path + "\r\n");
 }
+
+}  // namespace
+
+bool SaveScreenshot(const IndexedPicture& picture, const std::string& folder, std::string* path, std::string* error) {
+    return SaveNumbered(picture, folder, path, error);
+}
+bool SaveScreenshot(const RgbPicture& picture, const std::string& folder, std::string* path, std::string* error) {
+    return SaveNumbered(picture, folder, path, error);
+}
+void SaveScreenshotAndSay(const IndexedPicture& picture) { SaveAndSay(picture); }
+void SaveScreenshotAndSay(const RgbPicture& picture) { SaveAndSay(picture); }
 
 }  // namespace host

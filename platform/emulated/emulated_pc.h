@@ -74,7 +74,11 @@ struct Machine {
     std::function<void()> on_wait_for_key;
 };
 
+// The system ROM's 8x8 font (characters 0..127), which the program reads
+// and the BIOS draws graphics-mode characters with.
 extern const uint8_t HostRomFont[128 * 8];
+// The VGA's 8x16 text font, all 256 characters of code page 437.
+extern const uint8_t TextFont[256 * 16];
 
 Machine& Pc();
 

@@ -17,11 +17,15 @@ namespace test {
 struct Png {
     png_uint_32 width = 0, height = 0;
     int bit_depth = 0, colour_type = 0;
-    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> pixels;  // palette indices, or red, green, blue in an RGB PNG
     std::vector<png_color> palette;
+    bool has_phys = false;  // the pHYs chunk: pixels per unit across and down
+    png_uint_32 x_per_unit = 0, y_per_unit = 0;
+    int unit = -1;
 
     // Each pixel as red, green, blue.
     std::vector<uint8_t> Rgb() const {
+        if (colour_type == PNG_COLOR_TYPE_RGB) return pixels;
         std::vector<uint8_t> rgb;
         rgb.reserve(pixels.size() * 3);
         for (uint8_t index : pixels) {
@@ -47,8 +51,12 @@ inline bool DecodePng(FILE* file, Png* png) {
     int count = 0;
     png_get_PLTE(reader, info, &colours, &count);
     png->palette.assign(colours, colours + count);
-    png->pixels.resize(size_t(png->width) * png->height);
-    for (png_uint_32 y = 0; y < png->height; ++y) png_read_row(reader, png->pixels.data() + y * png->width, nullptr);
+    png->has_phys = png_get_pHYs(reader, info, &png->x_per_unit, &png->y_per_unit, &png->unit) != 0;
+    if (png->bit_depth != 8 || (png->colour_type != PNG_COLOR_TYPE_PALETTE && png->colour_type != PNG_COLOR_TYPE_RGB))
+        png_error(reader, "not one of ours");  // never a row into too small a buffer
+    const size_t row = size_t(png->width) * (png->colour_type == PNG_COLOR_TYPE_RGB ? 3 : 1);
+    png->pixels.resize(row * png->height);
+    for (png_uint_32 y = 0; y < png->height; ++y) png_read_row(reader, png->pixels.data() + y * row, nullptr);
     png_read_end(reader, nullptr);
     png_destroy_read_struct(&reader, &info, nullptr);
     return true;

@@ -17,7 +17,7 @@ after(async () => { await browser.close(); });
 const kClock = '11:22:33.44';
 const kHeld = 20;
 // The text cursor's cell after the exit line, row 1, column 0.
-const inCursorCell = (x, y) => x < 8 && y >= 8 && y < 16;
+const inCursorCell = (x, y) => x < 9 && y >= 16 && y < 32;
 
 async function heldPage() {
   const opened = await web.openPage(browser, { query: `?clock=${kClock}`, hooks: { holdAfter: kHeld } });
@@ -38,7 +38,7 @@ for (const key of kEndingKeys) {
       await web.release(page);
       assert.equal(await web.untilEnded(page), 0);
       assert.equal(await page.textContent('#status'), 'Exit code 0. A key or a click starts it again.');
-      await page.waitForFunction(() => window.zykTest.shownWidth === 640);
+      await page.waitForFunction(() => window.zykTest.shownWidth === 720);
       const expected = web.capture(['--clock', kClock, '--key', String(kHeld), '--frame', String(kHeld + 1)]);
       assert.equal(web.differences(await web.readScreen(page), expected, { skip: inCursorCell }), '');
       assert.deepEqual(record.errors, []);
@@ -103,10 +103,49 @@ test('Ctrl+F5 saves the screen as a PNG and the run goes on', async () => {
     const png = PNG.sync.read(fs.readFileSync(await download.path()));
     const saved = { width: png.width, height: png.height, rgb: Buffer.alloc(png.width * png.height * 3) };
     for (let k = 0; k < png.width * png.height; ++k) png.data.copy(saved.rgb, 3 * k, 4 * k, 4 * k + 3);
-    assert.equal(web.differences(saved, web.capture(['--clock', kClock, '--frame', String(kHeld)])), '');
+    // The picture as seen at 4:3, 1600x1200: zyk-capture's --scale 5.
+    assert.equal(web.differences(saved, web.capture(['--clock', kClock, '--frame', String(kHeld), '--scale', '5'])), '');
     await web.release(page);
     await page.waitForFunction((from) => window.zykTest.presented >= from + 10, kHeld);
     assert.equal(await page.evaluate(() => document.body.dataset.exitCode), undefined);
+  } finally {
+    await context.close();
+  }
+});
+
+// On the end screen: the text screen as seen, 3 lines for each of its 400
+// and its 720 columns scaled sharply to 1600, so that where a pixel falls
+// well inside one column it is that column's colour.
+test('Ctrl+F5 on the end screen saves the text screen at 1600x1200', async () => {
+  const { context, page } = await heldPage();
+  try {
+    await page.keyboard.press('KeyA');
+    await web.release(page);
+    assert.equal(await web.untilEnded(page), 0);
+    await page.waitForFunction(() => window.zykTest.shownWidth === 720);
+    // The picture saved is the one shown; a blink meanwhile asks for another.
+    let retrace, png;
+    for (;;) {
+      retrace = await page.evaluate(() => window.zykTest.presented);
+      const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Control+F5')]);
+      png = PNG.sync.read(fs.readFileSync(await download.path()));
+      if (await page.evaluate(() => window.zykTest.presented) === retrace) break;
+    }
+    assert.equal(png.width, 1600);
+    assert.equal(png.height, 1200);
+    const expected = web.capture(['--clock', kClock, '--key', String(kHeld), '--frame', String(retrace)]);
+    const problems = [];
+    for (let y = 0; y < 1200 && problems.length < 5; ++y)
+      for (let x = 0; x < 1600 && problems.length < 5; ++x) {
+        const k = 4 * (y * 1600 + x);
+        const above = 4 * ((y - y % 3) * 1600 + x);
+        if (png.data.compare(png.data, above, above + 3, k, k + 3) !== 0) problems.push(`(${x}, ${y}) is not its row's`);
+        const at = (x + 0.5) * 720 / 1600, column = Math.floor(at);
+        if (at - column < 0.3 || at - column > 0.7) continue;
+        const e = 3 * (Math.floor(y / 3) * 720 + column);
+        if (png.data.compare(expected.rgb, e, e + 3, k, k + 3) !== 0) problems.push(`(${x}, ${y}) is not column ${column}'s`);
+      }
+    assert.deepEqual(problems, []);
   } finally {
     await context.close();
   }

@@ -13,27 +13,31 @@ after(async () => { await browser.close(); });
 
 const kClock = '18:02:44.07';
 
-// The text cursor's cell after the exit line: row 1, column 0, its two
-// bottom rows of pixels.
-const inCursorCell = (x, y) => x < 8 && y >= 8 && y < 16;
-
-// Whether the cursor shows on the canvas now: one pixel of its bottom row.
-function cursorShows(page) {
-  return page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    const row = Math.ceil(15 * canvas.height / window.zykTest.shownHeight);
-    const pixel = canvas.getContext('2d').getImageData(3, row, 1, 1).data;
-    return pixel[0] > 0;
-  });
-}
+// The text screen of 9x16 cells, and the text cursor's cell after the exit
+// line: row 1, column 0.
+const kTextWidth = 720, kTextHeight = 400;
+const inCursorCell = (x, y) => x < 9 && y >= 16 && y < 32;
 
 async function untilCursor(page, shows) {
-  await page.waitForFunction((wanted) => {
+  await page.waitForFunction(([wanted, width, height]) => {
     const canvas = document.getElementById('screen');
-    if (window.zykTest.shownWidth !== 640) return false;
-    const row = Math.ceil(15 * canvas.height / window.zykTest.shownHeight);
+    if (window.zykTest.shownWidth !== width) return false;
+    // One dot of its bottom line, line 15 of the cell: a screen row that shows it alone.
+    const row = Math.ceil(31 * canvas.height / height);
     return (canvas.getContext('2d').getImageData(3, row, 1, 1).data[0] > 0) === wanted;
-  }, shows);
+  }, [shows, kTextWidth, kTextHeight]);
+}
+
+// The end screen as the canvas shows it, and zyk-capture's picture of the
+// same retrace (the page gives the retrace it drew, so the cursor's blink
+// is the capture's too).
+async function endScreenAndCapture(page, args) {
+  for (;;) {
+    const before = await page.evaluate(() => window.zykTest.shown);
+    const shown = await web.readScreen(page);
+    if (await page.evaluate(() => window.zykTest.shown) !== before) continue;  // it blinked meanwhile
+    return { shown, retrace: before, expected: web.capture([...args, '--frame', String(before)]) };
+  }
 }
 
 test('a tap ends the run with "made by ZYK" on the text screen, exit code 0, the cursor blinking', async () => {
@@ -45,15 +49,23 @@ test('a tap ends the run with "made by ZYK" on the text screen, exit code 0, the
     await web.release(page);
     assert.equal(await web.untilEnded(page), 0);
     assert.equal(await page.textContent('#status'), 'Exit code 0. A key or a click starts it again.');
-    await page.waitForFunction(() => window.zykTest.shownWidth === 640);
-    const expected = web.capture(['--clock', kClock, '--key', String(frame), '--frame', String(frame + 1)]);
-    assert.equal(web.differences(await web.readScreen(page), expected, { skip: inCursorCell }), '');
-    // The cursor on row 1 comes and goes; the cell is otherwise blank.
+    await page.waitForFunction((width) => window.zykTest.shownWidth === width, kTextWidth);
+    // The end screen is zyk-capture's, cursor and all, whichever way it blinks.
+    const run = ['--clock', kClock, '--key', String(frame)];
+    const first = await endScreenAndCapture(page, run);
+    assert.equal(first.shown.width, kTextWidth);
+    assert.equal(first.shown.height, kTextHeight);
+    assert.equal(web.differences(first.shown, first.expected), '');
+    // The cursor on row 1 comes and goes, lines 14 and 15 of the cell, in
+    // step with the retraces the page counts on: shown for 8, hidden for 8.
     await untilCursor(page, true);
     await untilCursor(page, false);
-    await untilCursor(page, true);
-    const shown = await web.readScreen(page);
-    assert.equal(web.differences(shown, expected, { skip: (x, y) => inCursorCell(x, y) && y >= 14 }), '');
+    const seen = new Set();
+    while (seen.size < 2) {
+      const { shown, retrace, expected } = await endScreenAndCapture(page, run);
+      assert.equal(web.differences(shown, expected), '', `retrace ${retrace}`);
+      seen.add(Math.floor(retrace / 8) % 2);
+    }
     assert.deepEqual(record.errors, []);
   } finally {
     await context.close();

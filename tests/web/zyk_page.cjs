@@ -81,7 +81,7 @@ async function readScreen(page) {
   const result = await page.evaluate(() => {
     const canvas = document.getElementById('screen');
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    // The emulated screen's picture: 320x200 in mode 13h, 640x200 in text mode.
+    // The emulated screen's picture: 320x200 in mode 13h, 720x400 in text mode.
     const width = window.zykTest.shownWidth, height = window.zykTest.shownHeight, rows = canvas.height;
     // Source row y covers screen rows [y * rows / height, (y + 1) * rows / height).
     const pureRow = (y) => Math.ceil(y * rows / height);

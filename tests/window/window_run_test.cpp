@@ -636,12 +636,37 @@ std::string ScrollerMatches(const test::Png& png, const Picture& shot) {
     return best_lit ? "the scroller matches only where it is dark" : "the window's scroller is no later picture of it";
 }
 
-// What a screenshot must be: an indexed 320x200 PNG of 256 colours, as
-// zyk-capture writes one, with the intro's dots where the intro puts them.
-std::string CheckScreenshot(const test::Png& png) {
-    if (png.width != 320 || png.height != 200) return "not 320x200";
+// A screenshot is the screen as seen at 4:3: 1600x1200, each pixel of the
+// 320x200 screen a block of 5x6 in one palette index, as zyk-capture
+// --scale 5 writes it. The screen it shows, or an empty Png with the fault.
+test::Png ScreenOfScreenshot(const test::Png& png, std::string* fault) {
+    test::Png screen;
+    *fault = "";
+    if (png.width != 1600 || png.height != 1200) return *fault = "not 1600x1200", screen;
     if (png.bit_depth != 8 || png.colour_type != PNG_COLOR_TYPE_PALETTE || png.palette.size() != 256)
-        return "not 8-bit indexed with 256 colours";
+        return *fault = "not 8-bit indexed with 256 colours", screen;
+    screen = png;
+    screen.width = 320;
+    screen.height = 200;
+    screen.pixels.assign(320 * 200, 0);
+    for (int y = 0; y < 1200; ++y)
+        for (int x = 0; x < 1600; ++x) {
+            const uint8_t index = png.pixels[size_t(y) * 1600 + size_t(x)];
+            if (x % 5 == 0 && y % 6 == 0) screen.pixels[size_t(y / 6) * 320 + size_t(x / 5)] = index;
+            if (index != screen.pixels[size_t(y / 6) * 320 + size_t(x / 5)]) {
+                *fault = "pixel " + std::to_string(x) + "," + std::to_string(y) + " is not its 5x6 block's colour";
+                return test::Png{};
+            }
+        }
+    return screen;
+}
+
+// What the screen in a screenshot must hold: the intro's dots where the
+// intro puts them.
+std::string CheckScreenshot(const test::Png& shot) {
+    std::string fault;
+    const test::Png png = ScreenOfScreenshot(shot, &fault);
+    if (!fault.empty()) return fault;
     int emblem = 0;
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x) {
@@ -669,8 +694,10 @@ TEST_F(WindowRun, CtrlF5SavesTheScreenAndTheRunGoesOn) {
     ASSERT_TRUE(xtest::Screenshot(display(), window_, &shot, &error)) << error;
     const test::Png first = test::ReadPng(folder + "/zyk0001.png");
     EXPECT_EQ(CheckScreenshot(first), "");
-    ASSERT_EQ(first.pixels.size(), 320u * 200u);
-    EXPECT_EQ(ScrollerMatches(first, shot), "");
+    std::string fault;
+    const test::Png screen = ScreenOfScreenshot(first, &fault);
+    ASSERT_EQ(fault, "");
+    EXPECT_EQ(ScrollerMatches(screen, shot), "");
     ASSERT_TRUE(zyk_.Running()) << "Ctrl+F5 ended the run";
 
     PressKeys("ctrl+F5");

@@ -1,6 +1,8 @@
 // The window's 4:3 rectangle and the CPU's sharp scaling into it.
 #include "platform/displays/window/window_scaling.h"
 
+#include "platform/displays/screenshot_picture.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -287,3 +289,54 @@ TEST(SharpScalingClipped, WritesThatPartOfTheWholeOutputAndNothingElse) {
 }
 
 }  // namespace
+
+// A screenshot is the picture as seen at 4:3, 1600x1200, from either screen:
+// mode 13h in blocks of 5x6; the text screen in 3 lines a line, its 720
+// columns scaled sharply: one lit column of the screen becomes a run of
+// 2.2 columns on average, full white inside and at most one mixed column
+// at each edge, where a blur would spread it wider and dimmer.
+TEST(ScreenshotPicture, IsTheFourThirdsPictureAt1600x1200) {
+    struct Case {
+        int width, height, lit_column, lit_row;
+    };
+    for (const Case c : {Case{320, 200, 100, 50}, Case{720, 400, 100, 50}, Case{720, 400, 719, 399}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << ", column " << c.lit_column);
+        host::IndexedPicture screen;
+        screen.width = c.width;
+        screen.height = c.height;
+        screen.pixels.assign(size_t(c.width) * size_t(c.height), 0);
+        for (int y = 0; y < c.height; ++y) screen.pixels[size_t(y) * size_t(c.width) + size_t(c.lit_column)] = 1;
+        for (int x = 0; x < c.width; ++x) screen.pixels[size_t(c.lit_row) * size_t(c.width) + size_t(x)] = 2;
+        screen.palette[1][0] = screen.palette[1][1] = screen.palette[1][2] = 255;
+        screen.palette[2][1] = 200;
+        const host::RgbPicture shot = host::ScreenshotPicture(screen);
+        ASSERT_EQ(shot.width, 1600);
+        ASSERT_EQ(shot.height, 1200);
+        ASSERT_EQ(shot.pixels.size(), 1600u * 1200u * 3u);
+        auto at = [&](int x, int y) { return &shot.pixels[(size_t(y) * 1600 + size_t(x)) * 3]; };
+        // Rows: whole repeats; the lit row is exactly its block of rows.
+        const int fy = 1200 / c.height;
+        for (int y = 0; y < 1200; ++y) {
+            ASSERT_EQ(at(0, y)[1] == 200, y / fy == c.lit_row) << "row " << y;
+            ASSERT_EQ(at(0, y)[0], 0) << "row " << y;
+        }
+        // Columns, on a row away from the lit one.
+        const int y = (c.lit_row + 3) % c.height * fy;
+        int first = -1, last = -1, full = 0, mixed = 0;
+        for (int x = 0; x < 1600; ++x) {
+            const uint8_t* p = at(x, y);
+            ASSERT_TRUE(p[0] == p[1] && p[1] == p[2]) << "column " << x << " is no grey";
+            if (p[0] == 0) continue;
+            if (first < 0) first = x;
+            ASSERT_TRUE(last < 0 || last == x - 1) << "column " << x << " is lit apart";
+            last = x;
+            full += p[0] == 255;
+            mixed += p[0] != 255;
+        }
+        const double left = 1600.0 * c.lit_column / c.width, right = 1600.0 * (c.lit_column + 1) / c.width;
+        EXPECT_GE(first, int(left) - 1);
+        EXPECT_LE(last, int(right) + 1);
+        EXPECT_LE(mixed, c.width * 5 == 1600 ? 0 : 2);
+        EXPECT_GE(full, c.width * 5 == 1600 ? 5 : 1);
+    }
+}

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/displays/key_press.h"
+#include "platform/displays/screenshot_picture.h"
 #include "platform/host/local_clock.h"
 #include "platform/displays/web/web_page.h"
 #include "platform/emulated/emulated_pc.h"
@@ -22,12 +23,6 @@
 
 namespace host {
 namespace {
-
-// The VGA blinks the text cursor every 8 retraces (on 8, off 8).
-constexpr uint64_t kCursorBlinkRetraces = 8;
-// The cursor of an 80x25 colour text screen covers the two bottom rows of
-// its 8x8 cell.
-constexpr int kCursorFirstRow = 6;
 
 enum class PageState { kRunning, kEnded };
 
@@ -145,17 +140,6 @@ void Present(IndexedPicture picture, uint64_t retrace) {
     page::PictureReady(latest.width, latest.height, retrace);
 }
 
-// The hardware cursor drawn into a text-mode picture, in the colour of the
-// text in its cell.
-void DrawTextCursor(IndexedPicture* picture) {
-    const Machine& pc = Pc();
-    const int row = pc.hardware_cursor / kTextColumns, column = pc.hardware_cursor % kTextColumns;
-    if (row >= kTextRows) return;
-    const uint8_t ink = TextColourEntry(TextAttributeAt(row, column) & 15);
-    for (int y = row * 8 + kCursorFirstRow; y < row * 8 + 8; ++y)
-        for (int x = column * 8; x < column * 8 + 8; ++x) picture->pixels[size_t(y) * size_t(picture->width) + x] = ink;
-}
-
 // Returns when retrace `n` is due, by the page's pace (pacing.js). A hidden
 // page waits until it is shown again; the pace then starts its schedule
 // afresh instead of catching up.
@@ -197,32 +181,40 @@ uint8_t RunOnce() {
 }
 
 // The screen as the run left it, the text cursor blinking, until a key or a
-// click asks for a new run. The blink keeps to the clock from the end on,
-// so after a hidden spell it goes on in step rather than making up for it.
+// click asks for a new run. The retraces go on from the end by the clock,
+// and the cursor blinks with them as in every capture; after a hidden spell
+// it goes on in step rather than making up for it.
 void ShowEnd(uint8_t code) {
     using Seconds = std::chrono::duration<double>;
     state = PageState::kEnded;
     page::Ended(code);
     const bool text = IsTextMode(Pc().mode);
+    const uint64_t last = Pc().retraces;
+    const double hz = Pc().refresh.Hz();
     const auto ended = std::chrono::steady_clock::now();
-    const double blink_seconds = double(kCursorBlinkRetraces) / Pc().refresh.Hz();
+    const double blink_seconds = double(kCursorBlinkRetraces) / hz;
     auto since_end = [&] { return Seconds(std::chrono::steady_clock::now() - ended).count(); };
-    uint64_t shown = ~uint64_t(0);
+    // The blink phase that retrace `last` + 1 falls in, and when the next begins.
+    const uint64_t first_phase = (last + 1) / kCursorBlinkRetraces;
+    const double first_phase_left = double((first_phase + 1) * kCursorBlinkRetraces - last) / hz;
+    uint64_t shown_phase = ~uint64_t(0);
     while (!restart_requested) {
         // In graphics modes there is no cursor: the picture once, then a wait.
-        const uint64_t phase = text ? uint64_t(since_end() / blink_seconds) : 0;
-        if (phase != shown) {
-            IndexedPicture picture = CaptureScreen();
-            if (text && phase % 2 == 0) DrawTextCursor(&picture);
-            Present(std::move(picture), Pc().retraces);
-            shown = phase;
+        const double t = since_end();
+        const uint64_t phase = !text || t < first_phase_left
+                                   ? first_phase
+                                   : first_phase + 1 + uint64_t((t - first_phase_left) / blink_seconds);
+        if (phase != shown_phase) {
+            const uint64_t retrace = std::max(last + 1, phase * kCursorBlinkRetraces);
+            Present(CaptureScreen(retrace), retrace);
+            shown_phase = phase;
         }
         if (!text) {
             page::UntilRestart(-1);
             continue;
         }
         // A timer may fire a little early: then the loop only waits again.
-        const double left = double(phase + 1) * blink_seconds - since_end();
+        const double left = first_phase_left + double(phase - first_phase) * blink_seconds - since_end();
         page::UntilRestart(left > 0 ? std::ceil(1000 * left) : 0);  // a negative time would mean no timeout
     }
 }
@@ -258,11 +250,10 @@ EMSCRIPTEN_KEEPALIVE void ZykKeystroke() {
 // on a canvas that still holds the last one unless `cleared`.
 EMSCRIPTEN_KEEPALIVE void ZykDrawPicture(int height, int cleared) { DrawLatest(height, cleared != 0); }
 
-// The latest picture as the emulated PC holds it, for a screenshot.
+// The latest picture as it is seen at 4:3, 1600x1200, for a screenshot.
 EMSCRIPTEN_KEEPALIVE void ZykSaveScreenshot() {
-    std::vector<uint32_t> rgba(latest.pixels.size());
-    for (size_t k = 0; k < rgba.size(); ++k) rgba[k] = Rgba(latest.palette[latest.pixels[k]]);
-    page::SaveScreenshot(reinterpret_cast<const uint8_t*>(rgba.data()), latest.width, latest.height);
+    const std::vector<uint8_t> rgba = ScreenshotRgba(latest);
+    if (!rgba.empty()) page::SaveScreenshot(rgba.data(), kScreenshotWidth, kScreenshotHeight);
 }
 
 // A key press: `key` one of key_press.h's Key, `ctrl` and `alt` whether

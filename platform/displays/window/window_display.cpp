@@ -26,6 +26,7 @@
 
 #include "platform/host/break_signals.h"
 #include "platform/capture/screenshot.h"
+#include "platform/displays/screenshot_picture.h"
 #include "platform/host/console_transcript.h"
 #include "platform/host/local_clock.h"
 #include "platform/host/refresh_choice.h"
@@ -251,6 +252,17 @@ struct WindowSide {
 // kept for that thread, which may come back to it.
 WindowSide* given_up_side = nullptr;
 
+// Ctrl+F5's picture, as seen: indexed, as zyk-capture --scale 5 writes it,
+// where whole pixels make it (mode 13h); in RGB where the sharp scaling
+// mixes colours (the text screen).
+void SaveScreenshotOfScreen(const IndexedPicture& screen) {
+    if (screen.width > 0 && screen.height > 0 && kScreenshotWidth % screen.width == 0 &&
+        kScreenshotHeight % screen.height == 0)
+        SaveScreenshotAndSay(ScaleTo(screen, kScreenshotWidth, kScreenshotHeight));
+    else
+        SaveScreenshotAndSay(ScreenshotPicture(screen));
+}
+
 // The window's thread: opens the window, shows each picture the run posts,
 // turns events into inputs, and closes the window at the end.
 void RunWindow(WindowSide* side) {
@@ -297,7 +309,7 @@ void RunWindow(WindowSide* side) {
         for (const WindowInput& input : inputs) {
             // The picture on the screen is this thread's; the run goes on meanwhile.
             if (input.kind == WindowInput::kScreenshot)
-                SaveScreenshotAndSay(picture);
+                SaveScreenshotOfScreen(picture);
             else
                 side->hand_over.Add(input);
         }

@@ -187,7 +187,7 @@ TEST(VideoCapture, LosslessFramesAreTheStillsAndTheEndScreenFollowsTheKey) {
                 // the video brings the raw one to the frame's size.
                 const std::vector<uint8_t> shown =
                     test::RecordedStill(dir, c.run + " --frame " + std::to_string(c.checked[i]));
-                EXPECT_TRUE(std::equal(shown.begin(), shown.end(), frames[i].begin(), frames[i].end()));
+                EXPECT_TRUE(std::string(shown.begin(), shown.end()) == frames[i]);
                 continue;
             }
             EXPECT_EQ(width % int(still.width), 0);

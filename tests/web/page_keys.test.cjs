@@ -20,7 +20,7 @@ const kHeld = 20;
 const inCursorCell = (x, y) => x < 9 && y >= 16 && y < 32;
 
 async function heldPage() {
-  const opened = await web.openPage(browser, { query: `?clock=${kClock}`, hooks: { holdAfter: kHeld } });
+  const opened = await web.openPage(browser, { query: `?clock=${kClock}`, hooks: { holdAfter: kHeld }, viewport: web.kTextViewport });
   await web.untilHeldAt(opened.page, kHeld);
   return opened;
 }

@@ -42,7 +42,8 @@ async function endScreenAndCapture(page, args) {
 
 test('a tap ends the run with "made by ZYK" on the text screen, exit code 0, the cursor blinking', async () => {
   const frame = 40;
-  const { context, page, record } = await web.openPage(browser, { query: `?clock=${kClock}`, hooks: { holdAfter: frame }, hasTouch: true });
+  const { context, page, record } = await web.openPage(browser, { query: `?clock=${kClock}`, hooks: { holdAfter: frame }, hasTouch: true,
+                                                                  viewport: web.kTextViewport });
   try {
     await web.untilHeldAt(page, frame);
     await page.touchscreen.tap(500, 300);

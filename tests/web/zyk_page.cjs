@@ -149,4 +149,8 @@ function differences(shown, expected, { skip = () => false } = {}) {
   return count ? `${count} pixels differ: ${places.join('; ')}` : '';
 }
 
-module.exports = { findChromium, launch, openPage, pageUrl, untilHeldAt, release, untilEnded, readScreen, capture, differences, kWait };
+// A window in which the canvas is 800 rows tall: 2 for each of the text
+// screen's 400 lines, so that readScreen can read it back.
+const kTextViewport = { width: 1100, height: 828 };
+
+module.exports = { kTextViewport, findChromium, launch, openPage, pageUrl, untilHeldAt, release, untilEnded, readScreen, capture, differences, kWait };

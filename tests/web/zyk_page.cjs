@@ -115,6 +115,44 @@ async function readScreen(page) {
   return { width: result.width, height: result.height, rows: result.rows, rgb: Buffer.from(result.rgb, 'base64') };
 }
 
+// The canvas held against `expected` (as capture() gives it) drawn as the
+// page draws a picture on a canvas of any height: screen row r covers
+// source rows [r * height / rows, (r + 1) * height / rows), each weighted by
+// its share. Works where the canvas is too short for readScreen (the text
+// screen's 400 lines on fewer than 800 rows). The places that differ by
+// more than rounding, the first few, or '' when none do; `skip` (x, y)
+// leaves out source pixels.
+async function canvasDifferences(page, expected, { skip = () => false } = {}) {
+  const canvas = await page.evaluate(() => {
+    const screen = document.getElementById('screen');
+    const data = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
+    let bytes = '';
+    for (let k = 0; k < data.length; k += 4) bytes += String.fromCharCode(data[k], data[k + 1], data[k + 2]);
+    return { width: screen.width, rows: screen.height, rgb: btoa(bytes) };
+  });
+  const { width, height } = expected, rows = canvas.rows, rgb = Buffer.from(canvas.rgb, 'base64');
+  if (canvas.width !== width) return `canvas ${canvas.width} wide for ${width}`;
+  const places = [];
+  let count = 0;
+  for (let r = 0; r < rows; ++r) {
+    const y = Math.floor(r * height / rows);
+    const share = Math.min(height, (y + 1) * rows - r * height);  // of source row y, in 1 / height
+    const below = share < height ? y + 1 : y;
+    for (let x = 0; x < width; ++x) {
+      if (skip(x, y) || skip(x, below)) continue;
+      for (let c = 0; c < 3; ++c) {
+        const a = expected.rgb[3 * (y * width + x) + c], b = expected.rgb[3 * (below * width + x) + c];
+        const want = (a * share + b * (height - share)) / height, got = rgb[3 * (r * width + x) + c];
+        if (Math.abs(got - want) <= 1) continue;
+        if (places.length < 5) places.push(`row ${r}, column ${x}: ${got}, not ${want.toFixed(1)}`);
+        ++count;
+        break;
+      }
+    }
+  }
+  return count ? `${count} pixels differ: ${places.join('; ')}` : '';
+}
+
 // zyk-capture's picture for the same run, through its palette.
 function capture(args) {
   assert.ok(kCapture, 'ZYK_CAPTURE names zyk-capture');
@@ -153,4 +191,4 @@ function differences(shown, expected, { skip = () => false } = {}) {
 // screen's 400 lines, so that readScreen can read it back.
 const kTextViewport = { width: 1100, height: 828 };
 
-module.exports = { kTextViewport, findChromium, launch, openPage, pageUrl, untilHeldAt, release, untilEnded, readScreen, capture, differences, kWait };
+module.exports = { kTextViewport, canvasDifferences, findChromium, launch, openPage, pageUrl, untilHeldAt, release, untilEnded, readScreen, capture, differences, kWait };

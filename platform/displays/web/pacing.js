@@ -22,7 +22,7 @@ var ZykPacing = (function () {
   var lastFrame = -1;
   var displayHz = 0;   // 0 while not known
   var onChange = null;
-  var waiter = null, framesSinceRetrace = 0;
+  var waiter = null, framesSinceRetrace = 0, looping = false;
   var schedule = { hz: 0, start: 0, first: -1 };
 
   // ?refresh=vga|display|HZ; anything else warns once and is the default.
@@ -86,8 +86,12 @@ var ZykPacing = (function () {
     }
   }
 
-  function onAnimationFrame(now) {
-    requestAnimationFrame(onAnimationFrame);
+  // Every animation frame the page sees comes here, its own drawing's
+  // included: by the VGA's pace those are the measure, and no loop of
+  // animation frames runs for nothing. By the display's, the loop here runs
+  // and wakes the retrace every k frames.
+  function frame(now) {
+    if (now === lastFrame) return;
     measure(now);
     ++framesSinceRetrace;
     var current = pace();
@@ -97,6 +101,16 @@ var ZykPacing = (function () {
       framesSinceRetrace = 0;
       wake();
     }
+    keepLooping();
+  }
+
+  function keepLooping() {
+    if (looping || !pace().display) return;
+    looping = true;
+    requestAnimationFrame(function (now) {
+      looping = false;
+      frame(now);
+    });
   }
 
   // Resolves when retrace `n` is due. By the display: at an animation frame;
@@ -106,6 +120,7 @@ var ZykPacing = (function () {
       var current = pace();
       if (current.display) {
         waiter = resolve;
+        keepLooping();
         return;
       }
       var period = 1000 / current.hz, now = performance.now();
@@ -135,6 +150,7 @@ var ZykPacing = (function () {
       waiter = null;
       wake();
     }
+    keepLooping();
     if (onChange) onChange();
   }
 
@@ -143,8 +159,15 @@ var ZykPacing = (function () {
     start: function (changed) {
       onChange = changed;
       readParameter();
-      requestAnimationFrame(onAnimationFrame);
+      // The first animation frames measure the display even before a
+      // picture is drawn.
+      var first = 30;
+      requestAnimationFrame(function measureFirst(now) {
+        frame(now);
+        if (--first > 0) requestAnimationFrame(measureFirst);
+      });
     },
+    frame: frame,
     choose: choose,
     choice: function () { return choice; },
     pace: pace,

@@ -80,8 +80,9 @@ var ZykPage = (function () {
     }
   }
 
-  function draw() {
+  function draw(now) {
     drawScheduled = false;
+    ZykPacing.frame(now);
     if (pictureWidth && (drawnPictures !== pictures || layoutNeeded)) drawLatest();
   }
 

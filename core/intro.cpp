@@ -79,6 +79,9 @@ void RunIntro() {
     TestBreak();
     SetVideoMode(kTextMode);
     WriteConsoleLine(ExitLine);
+    // Twice on purpose: once for the exit line's console output, and once
+    // more right before the vectors go back, the last moment a break can
+    // still be acted on.
     TestBreak();
     TestBreak();
     RestoreVectors();

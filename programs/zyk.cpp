@@ -9,6 +9,8 @@
 #include "platform/displays/displays.h"
 #include "platform/host/pipe_signal.h"
 #include "platform/host/refresh_choice.h"
+#include "tools/lib/command_line.h"
+#include "tools/lib/strict_numbers.h"
 #include "zyk_version.h"
 
 namespace {
@@ -44,10 +46,7 @@ const char kUsage[] =
     "  --help             this text\n"
     "  --version          the version number\n";
 
-int UsageError(const std::string& what) {
-    std::fprintf(stderr, "zyk: %s\n%s", what.c_str(), kUsage);
-    return 2;
-}
+int UsageError(const std::string& what) { return tools::UsageError("zyk", what, kUsage); }
 
 // The screensaver's window: --window-id's, else the daemon's (which it also
 // names with --root), else the root window (0).
@@ -70,9 +69,7 @@ int RunAsScreensaver(host::RefreshChoice refresh, const char* window_id) {
 // did not all arrive.
 int Print(const char* text) {
     std::fputs(text, stdout);
-    if (std::fflush(stdout) == 0) return 0;
-    std::perror("zyk: standard output");
-    return 1;
+    return tools::PrintedToStdout("zyk");
 }
 
 }  // namespace
@@ -83,10 +80,11 @@ int main(int argc, char** argv) {
     bool terminal = false, root = false;
     const char* window_id = nullptr;
     host::RefreshChoice refresh;
-    bool refresh_given = false;
+    tools::SeenOptions seen;
     for (int k = 1; k < argc; ++k) {
         if (!std::strcmp(argv[k], "--help") || !std::strcmp(argv[k], "-h")) return Print(kUsage);
         if (!std::strcmp(argv[k], "--version")) return Print("zyk " ZYK_VERSION "\n");
+        if (!seen.First(argv[k])) return UsageError(std::string(argv[k]) + " given twice");
         if (!std::strcmp(argv[k], "--terminal")) {
             terminal = true;
         } else if (!std::strcmp(argv[k], "--root")) {
@@ -98,8 +96,6 @@ int main(int argc, char** argv) {
             if (!host::ParseWindowId(window_id, &id))
                 return UsageError(std::string("not a window id: '") + window_id + "'");
         } else if (!std::strcmp(argv[k], "--refresh")) {
-            if (refresh_given) return UsageError("one --refresh");
-            refresh_given = true;
             if (k + 1 == argc || !host::ParseRefreshChoice(argv[++k], &refresh))
                 return UsageError("--refresh takes vga, display or a rate from 50 to 250 Hz");
         } else {

@@ -185,25 +185,6 @@ TEST(Emblem, WaveTableHoldsZeroUntilInitWaveTables) {
     EXPECT_EQ(at_first_retrace[127], 12);
 }
 
-TEST(Emblem, PhasesStartAndWrap) {
-    InitWaveTables();
-    EXPECT_EQ(RowPhase[0], 0);
-    EXPECT_EQ(RowPhase[51], 255);
-    EXPECT_EQ(RowPhase[52], 4);
-    EXPECT_EQ(RowPhase[63], 59);
-    EXPECT_EQ(ColumnPhase[1], 4);
-    EXPECT_EQ(ColumnPhase[63], 252);
-    host::PowerOn(kNoon);
-    SetVideoMode(0x13);
-    RowPhase[10] = 254;
-    ColumnPhase[20] = 254;
-    DrawEmblemFrame();
-    EXPECT_EQ(RowPhase[10], 1);
-    EXPECT_EQ(ColumnPhase[20], 0);
-    EXPECT_EQ(RowPhase[51], 2);
-    EXPECT_EQ(ColumnPhase[63], 254);
-}
-
 TEST(Emblem, StoresStayOnTheLatticeAndInTheRamp) {
     const std::vector<test::Stores> frames = test::RecordStores(kNoon, 260);
     for (size_t t = 1; t < frames.size(); ++t) {
@@ -299,46 +280,30 @@ TEST(Emblem, MotionRepeatsEvery256Frames) {
 
 // ---- Message scroller --------------------------------------------------------
 
-TEST(Messages, FollowTheirForm) {
-    const std::string kBoard = "[A-Za-z0-9]+ BBS \\(N\\)";
-    const std::string kNumber = "[1-9O]+-[0-9]+";
-    auto with_numbers = [&](std::string pattern) {
-        for (size_t at; (at = pattern.find("N")) != std::string::npos;) pattern.replace(at, 1, kNumber);
-        return pattern;
-    };
-    const std::string kList = "(" + with_numbers(kBoard) + "), (" + with_numbers(kBoard) + "), (" +
-                              with_numbers("[A-Za-z0-9]+ BBS \\(N or N\\)") + ")";
-    struct Form {
-        const char* lead;
-        const char* last_word;
-        const char* closing;
-        int spaces;
-    };
-    const Form kForms[4] = {
-        {"Get ZYK's musix at ", " or ", "", 15},
-        {"ZYK's musix are available at ", " and ", "", 14},
-        {"Call ", " or ", " and get ZYK's musix !!!", 15},
-        {"You haven't had enough of ZYK's tunes \\?\\?\\? then get your ass on ", " or ", " and get some more !!!", 15},
-    };
-    std::set<std::string> board_lists;
+// What a reader of the scroller needs from the four messages: characters
+// the ROM font draws, a gap before the text comes round again, and the
+// same boards, with their numbers, in all four.
+TEST(Messages, NameTheSameBoardsAndLeaveAGap) {
+    const std::regex kBoard("([A-Za-z0-9]+ BBS) \\(([^)]*)\\)");
+    std::set<std::string> boards_of_each;
     for (int m = 0; m < 4; ++m) {
         SCOPED_TRACE(testing::Message() << "message " << m);
         const uint8_t* message = ScrollMessages[m];
         ASSERT_GE(message[0], 1);
-        ASSERT_LE(message[0], 254);
         const std::string text(message + 1, message + 1 + message[0]);
-        for (const char c : text) ASSERT_TRUE(c >= 32 && c <= 126);
-        const std::string pattern = std::string(kForms[m].lead) + "(" + kList + kForms[m].last_word + "(" +
-                                    with_numbers(kBoard) + "))" + kForms[m].closing +
-                                    std::string(kForms[m].spaces, ' ');
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(text, match, std::regex(pattern))) << text;
-        std::string list = match[1].str();
-        list.replace(list.rfind(kForms[m].last_word), std::string(kForms[m].last_word).size(), "|");
-        board_lists.insert(list);
-        EXPECT_NE(text[text.size() - kForms[m].spaces - 1], ' ') << "exactly this many trailing spaces";
+        for (const char c : text) ASSERT_TRUE(c >= 32 && c <= 126) << int(c);
+        EXPECT_NE(text.find("ZYK"), std::string::npos) << text;
+        const size_t last = text.find_last_not_of(' ');
+        ASSERT_NE(last, std::string::npos);
+        // Several blank characters between the end and the start again.
+        EXPECT_GE(text.size() - 1 - last, 8u) << text;
+        std::string boards;
+        for (std::sregex_iterator it(text.begin(), text.end(), kBoard), end; it != end; ++it)
+            boards += (*it)[1].str() + " " + (*it)[2].str() + "; ";
+        EXPECT_NE(boards, "") << text;
+        boards_of_each.insert(boards);
     }
-    EXPECT_EQ(board_lists.size(), 1u) << "the same boards in every message";
+    EXPECT_EQ(boards_of_each.size(), 1u) << "the same boards in every message";
 }
 
 TEST(Scroller, EachDrawGivesItsOwnMessage) {

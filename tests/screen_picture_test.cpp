@@ -3,7 +3,9 @@
 // to 4:3 for recordings; and each picture's pixel shape.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/emulated/emulated_pc.h"
 #include "platform/emulated/screen_picture.h"
@@ -178,34 +180,83 @@ TEST(GraphicsScreen, IsThePlaneWithPixelsFiveBySix) {
     EXPECT_EQ(host::CaptureScreen(8).pixels, picture.pixels) << "no cursor in graphics";
 }
 
-TEST(ScreenPicture, ScalingIsNearestNeighbourAtEveryScale) {
-    const int kWidths[] = {host::kScreenWidth, host::kTextScreenWidth};
-    for (const int width : kWidths) {
-        const int height = width == host::kScreenWidth ? 200 : 400;
-        host::IndexedPicture source;
-        source.width = width;
-        source.height = height;
-        source.pixels.resize(size_t(width) * size_t(height));
-        // Neighbours differ, so any pixel taken from the wrong place shows.
-        for (size_t i = 0; i < source.pixels.size(); ++i) source.pixels[i] = uint8_t((i * 7 + i / width * 13) % 251);
-        source.palette[3][1] = 99;
+// A picture whose every pixel tells its column (`by_column`) or its row:
+// the low byte, or with `high` the bits above it.
+IndexedPicture Coded(int width, int height, bool by_column, bool high) {
+    IndexedPicture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.pixels.resize(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int code = by_column ? x : y;
+            picture.pixels[size_t(y) * size_t(width) + size_t(x)] = uint8_t(high ? code >> 8 : code & 0xFF);
+        }
+    return picture;
+}
+
+// For each output column (or row) of the scaled picture, the source column
+// (or row) it shows; -1 where the line mixes two of them.
+std::vector<int> SourceOf(int width, int height, int scale, bool by_column) {
+    const IndexedPicture low = host::ScaleToFourThirds(Coded(width, height, by_column, false), scale);
+    const IndexedPicture high = host::ScaleToFourThirds(Coded(width, height, by_column, true), scale);
+    const int lines = by_column ? low.width : low.height, along = by_column ? low.height : low.width;
+    std::vector<int> source(size_t(lines), 0);
+    for (int line = 0; line < lines; ++line)
+        for (int k = 0; k < along; ++k) {
+            const size_t at =
+                by_column ? size_t(k) * size_t(low.width) + size_t(line) : size_t(line) * size_t(low.width) + size_t(k);
+            const int code = high.pixels[at] << 8 | low.pixels[at];
+            if (k == 0) source[size_t(line)] = code;
+            if (code != source[size_t(line)]) source[size_t(line)] = -1;
+        }
+    return source;
+}
+
+// Scaling to 4:3 for recordings is sharp (every output line is one source
+// line, whole), keeps the lines in order and spreads them evenly: blown up,
+// every source line is shown and all as wide but for one pixel; shrunk, the
+// lines left out are spread as evenly.
+TEST(ScreenPicture, ScalingIsSharpInOrderAndEven) {
+    struct Screen {
+        int width, height;
+    };
+    for (const Screen screen : {Screen{host::kScreenWidth, 200}, Screen{host::kTextScreenWidth, 400}}) {
         for (int scale = 1; scale <= 8; ++scale) {
-            SCOPED_TRACE(testing::Message() << width << " wide, scale " << scale);
-            const host::IndexedPicture scaled = host::ScaleToFourThirds(source, scale);
-            ASSERT_EQ(scaled.width, 320 * scale);
-            ASSERT_EQ(scaled.height, 240 * scale);
+            SCOPED_TRACE(testing::Message() << screen.width << "x" << screen.height << ", scale " << scale);
+            IndexedPicture any = Coded(screen.width, screen.height, true, false);
+            any.palette[3][1] = 99;
+            const IndexedPicture scaled = host::ScaleToFourThirds(any, scale);
+            EXPECT_EQ(scaled.width, 320 * scale);
+            EXPECT_EQ(scaled.height, 240 * scale);  // 4:3 in square pixels
             EXPECT_EQ(scaled.pixel_width, 1);
             EXPECT_EQ(scaled.pixel_height, 1);
             EXPECT_EQ(scaled.palette[3][1], 99);
-            int wrong = 0;
-            for (int y = 0; y < scaled.height; ++y)
-                for (int x = 0; x < scaled.width; ++x) {
-                    const int from_x = int(int64_t(x) * width / scaled.width);
-                    const int from_y = int(int64_t(y) * height / scaled.height);
-                    wrong +=
-                        scaled.pixels[size_t(y) * scaled.width + x] != source.pixels[size_t(from_y) * width + from_x];
+            for (const bool by_column : {true, false}) {
+                SCOPED_TRACE(by_column ? "columns" : "rows");
+                const int count = by_column ? screen.width : screen.height;
+                const std::vector<int> source = SourceOf(screen.width, screen.height, scale, by_column);
+                ASSERT_EQ(source.front(), 0);
+                int fewest_step = count, most_step = 0, previous = 0;
+                std::vector<int> runs(size_t(count), 0);
+                for (size_t k = 0; k < source.size(); ++k) {
+                    ASSERT_GE(source[k], previous) << "line " << k;
+                    ASSERT_LT(source[k], count) << "line " << k;
+                    ++runs[size_t(source[k])];
+                    if (k > 0) {
+                        fewest_step = std::min(fewest_step, source[k] - previous);
+                        most_step = std::max(most_step, source[k] - previous);
+                    }
+                    previous = source[k];
                 }
-            EXPECT_EQ(wrong, 0);
+                if (int(source.size()) >= count) {
+                    const auto [fewest, most] = std::minmax_element(runs.begin(), runs.end());
+                    EXPECT_GE(*fewest, 1);
+                    EXPECT_LE(*most - *fewest, 1);
+                } else {
+                    EXPECT_LE(most_step - fewest_step, 1);
+                }
+            }
         }
     }
 }

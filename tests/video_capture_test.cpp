@@ -289,7 +289,7 @@ TEST(VideoCapture, ProgressLineOnlyOnATerminal) {
         test::Launch launch;
         launch.argv = {ZYK_CAPTURE_TOOL, "--video", dir + "/v.mkv", "--frames", "300", "--scale", "1"};
         launch.env = {"PATH=" + bin + ":/usr/bin:/bin"};
-        test::OutputFile out, err;
+        test::CollectedOutput out, err;
         // On the terminal, the report too: it must start a line of its own.
         if (on_terminal) {
             launch.pseudo_terminal = true;
@@ -346,7 +346,7 @@ TEST(VideoCapture, SaysWhenFfmpegTakesNoFrameAndStillStops) {
         bool on_terminal;
         std::string out;
         test::ChildProcess capture;
-        test::OutputFile err;
+        test::CollectedOutput err;
         std::string shown;
     };
     Run runs[2];

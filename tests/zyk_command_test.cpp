@@ -45,7 +45,7 @@ TEST(ZykCommand, HelpThatCannotBeWrittenIsExitOne) {
             out = ends[1];
         }
         ASSERT_GE(out, 0);
-        test::OutputFile err;
+        test::CollectedOutput err;
         test::ChildProcess zyk;
         test::Launch launch;
         launch.argv = {ZYK_BINARY, "--help"};
@@ -64,7 +64,8 @@ TEST(ZykCommand, AnyOtherArgumentIsAUsageError) {
     for (const char* arguments :
          {"--bogus", "-x", "now", "--terminal --fast", "--help=1", "--window-id", "--window-id 12z", "--window-id 0x",
           "--window-id 0", "--window-id -5", "--window-id 0x100000000", "--window-id 077x", "--root --terminal",
-          "--root --window-id 5", "--window-id=5"}) {
+          "--root --window-id 5", "--window-id=5", "--terminal --terminal", "--root --root",
+          "--refresh vga --refresh 70", "--window-id 5 --window-id 6"}) {
         SCOPED_TRACE(arguments);
         const Outcome outcome = RunZyk(arguments);
         EXPECT_EQ(outcome.code, 2);

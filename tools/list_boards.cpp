@@ -7,6 +7,7 @@
 
 #include "effects/effects.h"
 #include "platform/host/output_file.h"
+#include "platform/host/pipe_signal.h"
 #include "tools/lib/command_line.h"
 
 namespace {
@@ -61,6 +62,7 @@ std::string Lines(const std::vector<Board>& boards) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    host::TakeBrokenPipesAsErrors();
     if (const int answered = tools::AnswerHelpOrVersion(argc, argv, "list_boards", kUsage); answered >= 0)
         return answered;
     if (argc != 2 || (argv[1][0] == '-' && argv[1][1]))

@@ -1,10 +1,15 @@
 #include "platform/host/run_stats.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
-#include "platform/host/output_file.h"
+#include "platform/host/write_all.h"
 
 namespace host {
 
@@ -24,11 +29,18 @@ std::string FormatRunStats(const RunStats& s) {
 void WriteRunStats(const RunStats& stats) {
     const char* path = std::getenv("ZYK_STATS");
     if (!path || !*path) return;
-    // The run's exit code is the program's; a record that could not be
-    // written is only worth a word on stderr.
-    std::string error;
-    if (!WriteWholeFile(path, FormatRunStats(stats), &error))
-        std::fprintf(stderr, "zyk: ZYK_STATS: %s\n", error.c_str());
+    // A benchmark's record, read once the run is over: written plainly. The
+    // run's exit code is the program's; a record that could not be written
+    // is only worth a word on stderr.
+    const std::string text = FormatRunStats(stats);
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+    bool written = fd >= 0 && WriteAll(fd, text.data(), text.size());
+    int error = errno;
+    if (fd >= 0 && close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written) std::fprintf(stderr, "zyk: ZYK_STATS: cannot write %s: %s\n", path, std::strerror(error));
 }
 
 void PictureTiming::Presented(bool late, uint64_t frame) {

@@ -178,18 +178,18 @@ std::string ReadFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-OutputFile::OutputFile() {
+CollectedOutput::CollectedOutput() {
     const char* tmp = std::getenv("TMPDIR");
     std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/zyk-output-XXXXXX";
     fd_ = mkostemp(&name[0], O_CLOEXEC);
     if (fd_ >= 0) unlink(name.c_str());
 }
 
-OutputFile::~OutputFile() {
+CollectedOutput::~CollectedOutput() {
     if (fd_ >= 0) close(fd_);
 }
 
-std::string OutputFile::Contents() const {
+std::string CollectedOutput::Contents() const {
     std::string text;
     char buffer[65536];
     for (off_t at = 0;;) {
@@ -204,7 +204,7 @@ std::string OutputFile::Contents() const {
 
 Outcome Run(const std::vector<std::string>& argv, const RunOptions& options) {
     Outcome outcome;
-    OutputFile out, err;
+    CollectedOutput out, err;
     if (out.fd() < 0 || err.fd() < 0) {
         outcome.err = "no temporary file for the output";
         return outcome;

@@ -70,12 +70,12 @@ private:
 };
 
 // An unlinked temporary file that collects one output stream of a child.
-class OutputFile {
+class CollectedOutput {
 public:
-    OutputFile();
-    ~OutputFile();
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
+    CollectedOutput();
+    ~CollectedOutput();
+    CollectedOutput(const CollectedOutput&) = delete;
+    CollectedOutput& operator=(const CollectedOutput&) = delete;
     int fd() const { return fd_; }  // -1 when none could be made
     std::string Contents() const;
 

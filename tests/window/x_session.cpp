@@ -41,7 +41,7 @@ test::Outcome RunOnDisplay(const std::string& display, const std::vector<std::st
 Xvfb::~Xvfb() { server_.Stop(SIGTERM, 10); }
 
 bool Xvfb::Start(std::string* error) {
-    test::OutputFile log;
+    test::CollectedOutput log;
     int ready[2];
     if (log.fd() < 0 || pipe2(ready, O_CLOEXEC) != 0) return *error = "no log file or pipe", false;
     test::Launch launch;

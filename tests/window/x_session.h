@@ -74,7 +74,7 @@ public:
 private:
     void Finish();
     test::ChildProcess child_;
-    test::OutputFile out_file_, err_file_;
+    test::CollectedOutput out_file_, err_file_;
     std::mutex terminal_mutex_;
     std::string terminal_, out_, err_;
     std::thread terminal_reader_;

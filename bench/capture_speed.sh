@@ -75,12 +75,13 @@ for ((k = 1; k <= runs; k++)); do
     done
 done
 
-# PSNR and SSIM of a lossy video against the .mkv's frames at its size.
+# PSNR and SSIM of a lossy video against the .mkv's frames at its size,
+# frame by frame in order (their containers keep times differently).
 quality() {
     local size=$1 video=$2
     ffmpeg -v info -i "$video" -i "$work/run.mkv" -lavfi \
-        "[0:v]scale=in_color_matrix=bt709:in_range=tv,format=gbrp[a];
-         [1:v]scale=${size/x/:}:flags=neighbor,format=gbrp[b];
+        "[0:v]settb=1/100,setpts=N,scale=in_color_matrix=bt709:in_range=tv,format=gbrp[a];
+         [1:v]settb=1/100,setpts=N,scale=${size/x/:}:flags=neighbor,format=gbrp[b];
          [a]split[a1][a2];[b]split[b1][b2];[a1][b1]psnr;[a2][b2]ssim" -f null - 2>&1 |
         awk '/PSNR/ { for (i = 1; i <= NF; i++) if ($i ~ /^average:/) { sub("average:", "", $i); p = $i } }
              /SSIM/ { for (i = 1; i <= NF; i++) if ($i ~ /^All:/) { sub("All:", "", $i); s = $i } }

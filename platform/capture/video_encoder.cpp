@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
 #include "platform/capture/file_name.h"
 #include "platform/capture/frame_rate.h"
@@ -22,18 +21,24 @@ extern char** environ;
 namespace host {
 namespace {
 
-int EncoderThreads() { return int(std::clamp(std::thread::hardware_concurrency(), 1u, 12u)); }
-
-// Every encoder setting, chosen by measurement (the README gives the figures).
+// Every encoder setting, in one place, each chosen by measuring 30 s of the
+// run (bench/capture_speed.sh; PSNR and SSIM against the lossless frames):
+// - H.264 `superfast` at CRF 17 is as good as `medium` at CRF 18 (38.3 dB,
+//   SSIM 0.930, against 38.2 and 0.929) in a fifth of the time, in a file
+//   more than twice the size; `veryfast` and `faster` lose 0.5 dB at CRF 18,
+//   `ultrafast` SSIM 0.916.
+// - VP9 `realtime` at speed 6, in four tile columns, is the one that keeps
+//   up twice real time: `good` (any speed) takes four times the CPU, speeds
+//   7 and 8 make files twice the size at a lower SSIM.
+// - FFV1 codes slices in parallel; four are as fast as twelve on a 320x200
+//   picture, with less overhead.
 std::vector<std::string> EncoderSettings(VideoContainer container) {
     switch (container) {
-    case VideoContainer::kMp4: return {"-c:v", "libx264", "-preset", "superfast", "-crf", "18"};
+    case VideoContainer::kMp4: return {"-c:v", "libx264", "-preset", "superfast", "-crf", "17"};
     case VideoContainer::kWebm:
-        return {"-c:v", "libvpx-vp9", "-crf", "31", "-b:v", "0", "-deadline", "good", "-cpu-used", "4", "-row-mt", "1"};
-    case VideoContainer::kMkv:
-        // FFV1 codes its slices on as many threads as it is given, but is
-        // given one unless asked.
-        return {"-c:v", "ffv1", "-level", "3", "-slices", "12", "-threads", std::to_string(EncoderThreads())};
+        return {"-c:v",      "libvpx-vp9", "-crf",    "31", "-b:v",          "0", "-deadline", "realtime",
+                "-cpu-used", "6",          "-row-mt", "1",  "-tile-columns", "2", "-threads",  "8"};
+    case VideoContainer::kMkv: return {"-c:v", "ffv1", "-level", "3", "-slices", "4", "-threads", "4"};
     }
     return {};
 }
@@ -148,6 +153,10 @@ bool VideoEncoder::Start(OutputFile* output, const VideoFormat& format, std::fun
     frames_ = pipe_ends[1];
     // Never blocked for good: a stuck ffmpeg is reported while we wait.
     fcntl(frames_, F_SETFL, fcntl(frames_, F_GETFL) | O_NONBLOCK);
+    // Room for a few frames, so that the run and ffmpeg each go on while
+    // the other is busy (the limit an unprivileged pipe may have; a smaller
+    // pipe only costs speed).
+    fcntl(frames_, F_SETPIPE_SZ, 1 << 20);
     if (spawned != 0) {
         Stop();
         *error = spawned == ENOENT ? "ffmpeg is not installed; install Debian's ffmpeg package (apt-get install ffmpeg)"

@@ -7,6 +7,7 @@ const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
 const path = require('node:path');
 const { test, before, after } = require('node:test');
+const { PNG } = require('pngjs');
 const web = require('./zyk_page.cjs');
 
 let browser;
@@ -124,3 +125,47 @@ test('the picture is 4:3, centred, and follows the window', async () => {
     await context.close();
   }
 });
+
+// What reaches the screen: the browser widens the canvas's columns without
+// smoothing, so every column of device pixels is one column of the canvas
+// whole, in order, each column shown at least once; rows are the canvas's.
+for (const viewport of [{ width: 1280, height: 988 }, { width: 1000, height: 778 }]) {
+  test(`in ${viewport.width}x${viewport.height} every column on the screen is one whole column of the picture`, async () => {
+    const { context, page } = await web.openPage(browser, { query: '?clock=21:13:09.51', hooks: { holdAfter: 200 }, viewport });
+    try {
+      await web.untilHeldAt(page, 200);
+      await page.waitForFunction(() => window.zykTest.undrawn === 0);
+      const { rect, canvas } = await page.evaluate(() => {
+        const element = document.getElementById('screen');
+        const box = element.getBoundingClientRect();
+        const data = element.getContext('2d').getImageData(0, 0, element.width, element.height).data;
+        let bytes = '';
+        for (let k = 0; k < data.length; k += 4) bytes += String.fromCharCode(data[k], data[k + 1], data[k + 2]);
+        return { rect: { x: box.x, y: box.y, width: box.width, height: box.height },
+                 canvas: { width: element.width, height: element.height, rgb: btoa(bytes) } };
+      });
+      const source = Buffer.from(canvas.rgb, 'base64');
+      const png = PNG.sync.read(await page.screenshot({ clip: rect }));
+      assert.equal(png.height, canvas.height);
+      const screenColumn = (x) => { const column = []; for (let y = 0; y < png.height; ++y) column.push(png.data.readUInt32BE((y * png.width + x) * 4) >>> 8); return column.join(); };
+      const canvasColumn = (c) => { const column = []; for (let y = 0; y < canvas.height; ++y) column.push(source.readUIntBE((y * canvas.width + c) * 3, 3)); return column.join(); };
+      // Alike neighbouring columns stand for each other: runs of them.
+      const runs = [];
+      for (let c = 0; c < canvas.width; ++c) {
+        const column = canvasColumn(c);
+        if (runs[runs.length - 1] !== column) runs.push(column);
+      }
+      let last = 0;
+      for (let x = 0; x < png.width; ++x) {
+        const shown = screenColumn(x);
+        // The run shown last, or the next: whole columns, in order.
+        const run = [last, last + 1].find((candidate) => runs[candidate] === shown);
+        assert.notEqual(run, undefined, `screen column ${x} is no canvas column after run ${last}`);
+        last = run;
+      }
+      assert.equal(last, runs.length - 1);
+    } finally {
+      await context.close();
+    }
+  });
+}

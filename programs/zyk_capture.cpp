@@ -295,11 +295,7 @@ int CaptureVideo(const Options& options) {
     if (!output.Open(options.video, &error)) return Failure(error);
     host::ProgressLine progress(plan.total);
     host::VideoEncoder encoder;
-    const auto on_waiting = [&progress](bool waiting) {
-        if (waiting)
-            progress.Stalled(kName, "waiting for ffmpeg: it has taken no frame for " +
-                                        std::to_string(host::VideoEncoder::kPatienceMilliseconds / 1000) + " s");
-    };
+    const auto on_waiting = [&progress](const std::string& what) { progress.Stalled(kName, what); };
     if (!encoder.Start(&output, format, on_waiting, &error)) return Failure(error);
     int64_t written = 0;
     const host::RunSummary summary = host::RecordRun(options.script, plan.last_frame, plan.end_frames, [&](int64_t at) {
@@ -310,8 +306,10 @@ int CaptureVideo(const Options& options) {
         progress.Update(at);
         return true;
     });
+    // The line stays while ffmpeg finishes, for what it may say of a wait.
+    const bool finished = error.empty() && encoder.Finish(&error);
     progress.Finish();
-    if (!error.empty() || !encoder.Finish(&error) || !output.Commit(&error)) return Failure(error);
+    if (!finished || !output.Commit(&error)) return Failure(error);
     FILE* out = ReportStream(options.video);
     std::string shape;
     if (!(format.pixel_shape == host::PictureSize{1, 1}))

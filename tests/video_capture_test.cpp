@@ -331,32 +331,37 @@ TEST(VideoCapture, ProgressLineOnlyOnATerminal) {
     test::RunShell("rm -rf '" + dir + "'");
 }
 
-// An ffmpeg that takes no frame: after ten seconds the capture says it is
-// waiting for it, on the progress line or on stderr, and a break still ends
-// it, ffmpeg and the temporary file with it.
-TEST(VideoCapture, SaysWhenFfmpegTakesNoFrameAndStillStops) {
-    const std::string dir = test::TempDir("video");
-    const std::string bin = dir + "/bin";
-    mkdir(bin.c_str(), 0700);
-    FILE* script = std::fopen((bin + "/ffmpeg").c_str(), "w");
-    std::fprintf(script, "#!/bin/sh\necho $$ >>'%s/pids'\nexec sleep 600\n", dir.c_str());
-    std::fclose(script);
-    chmod((bin + "/ffmpeg").c_str(), 0700);
+// An ffmpeg that takes no frame, or that does not finish: after ten seconds
+// the capture says it is waiting for it, on the progress line or on stderr,
+// and a break still ends it, ffmpeg and the temporary file with it. The
+// runs go at once: each waits the ten seconds.
+TEST(VideoCapture, SaysWhenItWaitsForFfmpegAndStillStops) {
     struct Run {
+        const char* ffmpeg;  // what the stand-in does before it sleeps
         bool on_terminal;
-        std::string out;
+        const char* says;
+        std::string dir;
         test::ChildProcess capture;
         test::CollectedOutput err;
-        std::string shown;
+        std::string shown;  // on the terminal
+        std::thread drain;
     };
-    Run runs[2];
-    runs[0].on_terminal = true;
-    runs[1].on_terminal = false;
+    Run runs[] = {
+        {"", true, "waiting for ffmpeg: it has taken no frame for 10 s", "", {}, {}, "", {}},
+        {"", false, "waiting for ffmpeg: it has taken no frame for 10 s", "", {}, {}, "", {}},
+        {"cat >/dev/null\n", false, "waiting for ffmpeg: it has not finished the file in 10 s", "", {}, {}, "", {}},
+    };
     for (Run& run : runs) {
-        run.out = dir + (run.on_terminal ? "/terminal" : "/file");
-        mkdir(run.out.c_str(), 0700);
+        run.dir = test::TempDir("video");
+        const std::string bin = run.dir + "/bin", out = run.dir + "/out";
+        mkdir(bin.c_str(), 0700);
+        mkdir(out.c_str(), 0700);
+        FILE* script = std::fopen((bin + "/ffmpeg").c_str(), "w");
+        std::fprintf(script, "#!/bin/sh\necho $$ >'%s/pid'\n%sexec sleep 600\n", run.dir.c_str(), run.ffmpeg);
+        std::fclose(script);
+        chmod((bin + "/ffmpeg").c_str(), 0700);
         test::Launch launch;
-        launch.argv = {ZYK_CAPTURE_TOOL, "--video", run.out + "/v.mp4", "--seconds", "60"};
+        launch.argv = {ZYK_CAPTURE_TOOL, "--video", out + "/v.mp4", "--frames", "20"};
         launch.env = {"PATH=" + bin + ":/usr/bin:/bin"};
         if (run.on_terminal)
             launch.pseudo_terminal = true;
@@ -364,20 +369,20 @@ TEST(VideoCapture, SaysWhenFfmpegTakesNoFrameAndStillStops) {
             launch.error = run.err.fd();
         std::string error;
         ASSERT_TRUE(run.capture.Start(launch, &error)) << error;
+        if (run.on_terminal) {
+            run.drain = std::thread([&run] {
+                char buffer[4096];
+                ssize_t got;
+                while ((got = read(run.capture.terminal(), buffer, sizeof buffer)) > 0)
+                    run.shown.append(buffer, size_t(got));
+            });
+        }
     }
-    // Both at once: each waits the ten seconds.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    const std::string kSays = "waiting for ffmpeg: it has taken no frame for 10 s";
-    std::thread drain([&] {
-        char buffer[4096];
-        ssize_t got;
-        while ((got = read(runs[0].capture.terminal(), buffer, sizeof buffer)) > 0)
-            runs[0].shown.append(buffer, size_t(got));
-    });
     for (Run& run : runs) {
-        SCOPED_TRACE(run.on_terminal ? "terminal" : "file");
+        SCOPED_TRACE(std::string(run.says) + (run.on_terminal ? " on the terminal" : ""));
         auto said = [&] {
-            return (run.on_terminal ? runs[0].shown : run.err.Contents()).find(kSays) != std::string::npos;
+            return (run.on_terminal ? run.shown : run.err.Contents()).find(run.says) != std::string::npos;
         };
         while (!said() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -387,20 +392,17 @@ TEST(VideoCapture, SaysWhenFfmpegTakesNoFrameAndStillStops) {
         ASSERT_TRUE(run.capture.Wait(20));
         EXPECT_TRUE(WIFSIGNALED(run.capture.status()) && WTERMSIG(run.capture.status()) == SIGINT)
             << run.capture.HowItEnded();
-        EXPECT_EQ(test::FilesIn(run.out), std::vector<std::string>{});
+        if (run.drain.joinable()) run.drain.join();
+        EXPECT_EQ(test::FilesIn(run.dir + "/out"), std::vector<std::string>{});
         if (!run.on_terminal) {
-            EXPECT_EQ(run.err.Contents(), "zyk-capture: " + kSays + "\n");
+            EXPECT_EQ(run.err.Contents(), "zyk-capture: " + std::string(run.says) + "\n");
         }
-    }
-    drain.join();
-    // Each ffmpeg went with its capture.
-    const std::string pids = test::ReadFile(dir + "/pids");
-    EXPECT_EQ(std::count(pids.begin(), pids.end(), '\n'), 2) << pids;
-    for (size_t start = 0, end; (end = pids.find('\n', start)) != std::string::npos; start = end + 1) {
-        const pid_t ffmpeg = pid_t(std::atoi(pids.substr(start, end - start).c_str()));
+        // ffmpeg went with it.
+        const pid_t ffmpeg = pid_t(std::atoi(test::ReadFile(run.dir + "/pid").c_str()));
+        EXPECT_GT(ffmpeg, 0);
         EXPECT_TRUE(kill(ffmpeg, 0) != 0 && errno == ESRCH) << "ffmpeg " << ffmpeg << " still runs";
+        test::RunShell("rm -rf '" + run.dir + "'");
     }
-    test::RunShell("rm -rf '" + dir + "'");
 }
 
 }  // namespace

@@ -111,8 +111,8 @@ std::vector<std::string> FfmpegArguments(const VideoFormat& format, const std::s
 
 VideoEncoder::~VideoEncoder() { Stop(); }
 
-bool VideoEncoder::Start(OutputFile* output, const VideoFormat& format, std::function<void(bool)> on_waiting,
-                         std::string* error) {
+bool VideoEncoder::Start(OutputFile* output, const VideoFormat& format,
+                         std::function<void(const std::string&)> on_waiting, std::string* error) {
     output_ = output;
     on_waiting_ = std::move(on_waiting);
     int pipe_ends[2];
@@ -176,26 +176,34 @@ bool VideoEncoder::AddFrame(const IndexedPicture& picture, std::string* error) {
     for (uint8_t index : picture.pixels) next = std::copy_n(picture.palette[index], 3, next);
     const uint8_t* left = ppm_.data();
     size_t to_write = ppm_.size();
-    bool waiting = false;
-    for (;;) {
+    // Each time out is that long without the whole frame taken.
+    for (int stalled = kPatienceMilliseconds;; stalled += kPatienceMilliseconds) {
         size_t written = 0;
-        const bool whole = WriteAll(frames_, left, to_write, kPatienceMilliseconds, &written);
-        if (written && waiting && on_waiting_) on_waiting_(false);
-        if (written) waiting = false;
-        if (whole) return true;
+        if (WriteAll(frames_, left, to_write, kPatienceMilliseconds, &written)) return true;
         if (errno != EAGAIN) return Failed(error);  // ffmpeg stopped reading: it has failed
         left += written;
         to_write -= written;
-        if (!waiting && on_waiting_) on_waiting_(true);
-        waiting = true;
+        Waiting("it has taken no frame for", stalled);
     }
+}
+
+void VideoEncoder::Waiting(const char* why, int milliseconds) {
+    if (on_waiting_)
+        on_waiting_(std::string("waiting for ffmpeg: ") + why + " " + std::to_string(milliseconds / 1000) + " s");
 }
 
 bool VideoEncoder::Finish(std::string* error) {
     close(frames_);
     frames_ = -1;
-    int status;
-    while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {}
+    int status = 0;
+    // ffmpeg may take its time to finish a file (moving an .mp4's index to
+    // the front); never silently.
+    for (int waited = 0;; waited += kFinishPollMilliseconds) {
+        const pid_t ended = waitpid(child_, &status, WNOHANG);
+        if (ended == child_ || (ended < 0 && errno != EINTR)) break;
+        if (waited && waited % kPatienceMilliseconds == 0) Waiting("it has not finished the file in", waited);
+        usleep(kFinishPollMilliseconds * 1000);
+    }
     child_ = -1;
     output_->SetWritingChild(0);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {

@@ -45,14 +45,15 @@ public:
     VideoEncoder& operator=(const VideoEncoder&) = delete;
     ~VideoEncoder();  // an encoder never finished is stopped
 
-    // How long ffmpeg may take no frame before `on_waiting` hears of it.
+    // How long ffmpeg may take no frame, or to finish, before `on_waiting`
+    // hears of it.
     static constexpr int kPatienceMilliseconds = 10000;
 
     // Starts ffmpeg writing into `output`. Fails with one line, naming the
-    // Debian package, when ffmpeg is not installed. `on_waiting` is told
-    // true when ffmpeg has taken no frame for kPatienceMilliseconds, and
-    // false once it takes one again.
-    bool Start(OutputFile* output, const VideoFormat& format, std::function<void(bool waiting)> on_waiting,
+    // Debian package, when ffmpeg is not installed. `on_waiting` is given
+    // what holds the capture up ("waiting for ffmpeg: ...") each time ffmpeg
+    // has taken no frame, or not finished, for kPatienceMilliseconds.
+    bool Start(OutputFile* output, const VideoFormat& format, std::function<void(const std::string& what)> on_waiting,
                std::string* error);
     // A frame of any size; the video's size is ffmpeg's to make of it.
     bool AddFrame(const IndexedPicture& picture, std::string* error);
@@ -60,14 +61,16 @@ public:
     bool Finish(std::string* error);
 
 private:
-    bool Failed(std::string* error);  // reaps ffmpeg and says why it stopped
+    bool Failed(std::string* error);                  // reaps ffmpeg and says why it stopped
+    void Waiting(const char* why, int milliseconds);  // tells on_waiting_ why, and how long
+    static constexpr int kFinishPollMilliseconds = 20;
     void Stop();
 
     OutputFile* output_ = nullptr;
     pid_t child_ = -1;
     int frames_ = -1;    // the pipe ffmpeg reads, written without blocking
     int messages_ = -1;  // an unnamed file ffmpeg's stderr goes to
-    std::function<void(bool)> on_waiting_;
+    std::function<void(const std::string&)> on_waiting_;
     std::vector<uint8_t> ppm_;
 };
 

@@ -141,3 +141,22 @@ test('one slow animation frame does not change the display rate the page measure
     await context.close();
   }
 });
+
+test('?refresh=display where the display gives no believable rate: the VGA pace, said once on the status line', async () => {
+  const { context, page, record } = await web.openPage(browser, { query: '?refresh=display' });
+  try {
+    // Animation frames a thousandth of a millisecond apart: a million hertz, no display's rate.
+    await page.addInitScript(() => {
+      const request = window.requestAnimationFrame.bind(window);
+      window.requestAnimationFrame = (callback) => request((now) => callback(now / 1000));
+    });
+    await page.reload();
+    await page.waitForFunction(() => document.getElementById('status').textContent !== '');
+    assert.equal(await page.textContent('#status'), "This screen's refresh rate is not known: the VGA's 70.1 Hz.");
+    assert.deepEqual(await page.evaluate(() => window.zykTest.pace), { hz: 125875 / 1796, display: false, displayHz: 0 });
+    assert.equal(await page.isDisabled('#pace-display'), true);
+    assert.deepEqual(record.errors, []);
+  } finally {
+    await context.close();
+  }
+});

@@ -1,15 +1,20 @@
 // zyk as a screensaver hack on a private X server: drawing into a window
-// another client made, or into the root window, reading no key and no
-// mouse, ended by SIGTERM with exit code 0 and nothing said.
+// another client made, or into the root window, the very pictures
+// zyk-capture makes of a run started at the same time of day, reading no key
+// and no mouse, ended by SIGTERM with exit code 0 and nothing said.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/capture_runs.h"
 #include "window_pictures.h"
 #include "x_session.h"
 
@@ -18,6 +23,38 @@ namespace {
 using xtest::Environment;
 using xtest::Picture;
 using Clock = std::chrono::steady_clock;
+
+// Two evenings whose runs differ in tint and message: yellow with the
+// first message, blue with the third.
+constexpr ClockTime kEvening = {21, 13, 11, 0};
+constexpr ClockTime kLaterEvening = {21, 13, 15, 0};
+
+// zyk's frames come no sooner than the VGA's 70.086 a second, the fastest
+// rate these runs are paced at.
+constexpr double kMostFramesASecond = 70.1;
+
+std::string ClockText(ClockTime t) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d", t.hour, t.minute, t.second, t.hundredths);
+    return text;
+}
+
+// zyk's wall clock held at `clock` on 24 December 2026 by libfaketime, in a
+// zone an hour east of UTC (the time is given as seconds since 1970, so
+// zyk must read it as local time to see `clock`). The monotonic clock that
+// paces the frames is left running. libfaketime comes before
+// AddressSanitizer's runtime in a sanitizer build; that is fine here.
+Environment ClockHeldAt(ClockTime clock) {
+    constexpr long kChristmasEveUtc = 1798070400;  // 2026-12-24 00:00:00 UTC
+    const long at = kChristmasEveUtc + (clock.hour * 60L + clock.minute) * 60 + clock.second - 3600;
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return {"LD_PRELOAD=" ZYK_FAKETIME_LIBRARY,
+            "FAKETIME_FMT=%s",
+            "FAKETIME=" + std::to_string(at),
+            "FAKETIME_DONT_FAKE_MONOTONIC=1",
+            "TZ=CET-1",
+            std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0"};
+}
 
 std::string Hex(unsigned long id) {
     std::ostringstream text;
@@ -35,6 +72,7 @@ struct WayCase {
     std::vector<std::string> arguments;
     std::string xscreensaver_window;  // "" leaves it unset
     std::string err = "";             // what zyk says on standard error
+    ClockTime clock = kEvening;       // the local time zyk starts at
 };
 
 void PrintTo(const WayCase& c, std::ostream* os) { *os << c.name; }
@@ -43,8 +81,16 @@ class Screensaver : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
+        ASSERT_TRUE(std::string(ZYK_FAKETIME_LIBRARY) != "" && access(ZYK_FAKETIME_LIBRARY, R_OK) == 0)
+            << "libfaketime is not installed (apt-get install faketime)";
+        dir_ = test::TempDir("screensaver");
+        ASSERT_FALSE(dir_.empty());
         ASSERT_TRUE(xvfb_.Start(&error)) << error;
-        ASSERT_TRUE(client_.Create(xvfb_.display(), 800, 500, &error)) << error;
+        ASSERT_TRUE(client_.Create(xvfb_.display(), 1000, 600, &error)) << error;
+    }
+
+    void TearDown() override {
+        if (!dir_.empty()) rmdir(dir_.c_str());
     }
 
     std::string Fill(const std::string& text) const {
@@ -53,32 +99,52 @@ protected:
         return text;
     }
 
-    void StartZyk(const std::vector<std::string>& arguments, const std::string& xscreensaver_window = "") {
+    void StartZyk(const std::vector<std::string>& arguments, const std::string& xscreensaver_window, ClockTime clock) {
         Environment env = {"DISPLAY=" + xvfb_.display(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "ZYK_STATS"};
         env.push_back(xscreensaver_window.empty() ? "XSCREENSAVER_WINDOW"
                                                   : "XSCREENSAVER_WINDOW=" + Fill(xscreensaver_window));
+        for (const std::string& held : ClockHeldAt(clock)) env.push_back(held);
         std::vector<std::string> filled;
         for (const std::string& argument : arguments) filled.push_back(Fill(argument));
         std::string error;
+        clock_ = clock;
+        started_ = Clock::now();
         ASSERT_TRUE(zyk_.Start(env, &error, filled)) << error;
     }
 
-    // Photographs the window until the picture is right or the time is up.
-    void AwaitPicture(unsigned long window, int w, int h) {
+    // Photographs the window until it shows, sharp at 4:3, a frame later
+    // than *frame of the run that zyk-capture makes at zyk's clock, and sets
+    // *frame to it; or until the time is up. A photograph taken while zyk
+    // was between the rows of one frame shows none, so it takes another.
+    void AwaitFrame(unsigned long window, int w, int h, int64_t* frame) {
         const auto deadline = Clock::now() + std::chrono::seconds(int(xtest::kStartSeconds));
         std::string problem = "no screenshot";
         while (Clock::now() < deadline) {
             Picture shot;
             std::string error;
             ASSERT_TRUE(xtest::Screenshot(xvfb_.display(), window, &shot, &error)) << error;
+            const double seconds = std::chrono::duration<double>(Clock::now() - started_).count();
             problem = shot.width == w && shot.height == h
                           ? xtest::CheckPicture(shot)
                           : "the window is " + std::to_string(shot.width) + "x" + std::to_string(shot.height);
-            if (problem.empty()) return;
+            std::vector<uint8_t> plane;
+            int64_t shown = 0;
+            if (problem.empty()) {
+                ASSERT_TRUE(xtest::SamplePlane(shot, &plane, &problem)) << problem;
+                // Frame 1 comes at once, the others each after their own period.
+                const int64_t most = int64_t(seconds * kMostFramesASecond) + 1;
+                shown = xtest::FrameShowing(clock_, plane, *frame + 1, most, &problem);
+            }
+            if (shown) {
+                *frame = shown;
+                const std::string capture = "--clock " + ClockText(clock_) + " --frame " + std::to_string(shown);
+                EXPECT_TRUE(test::Still(dir_, capture) == plane) << "zyk-capture " << capture << " differs";
+                return;
+            }
             ASSERT_TRUE(zyk_.Running()) << "zyk ended: " << problem;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        FAIL() << w << "x" << h << ": " << problem;
+        FAIL() << w << "x" << h << " at " << ClockText(clock_) << ": " << problem;
     }
 
     void ExpectQuietEnd(int code, const std::string& err = "") {
@@ -96,31 +162,38 @@ protected:
         ASSERT_TRUE(xtest::Xdotool(xvfb_.display(), args, &error)) << error;
     }
 
+    std::string dir_;
     xtest::Xvfb xvfb_;
     xtest::ClientWindow client_;
     xtest::ZykProcess zyk_;
+    ClockTime clock_ = {};
+    Clock::time_point started_;
 };
 
 class ScreensaverWay : public Screensaver, public ::testing::WithParamInterface<WayCase> {};
 
 // The picture is the sharp 4:3 one in the window it is given, black bars
-// over the window's own grey, and follows the window's size; keys and
-// clicks there are the daemon's, so zyk asks for none and goes on; SIGTERM
-// ends it at once with 0 and not a word.
+// over the window's own grey, and follows the window's size; each picture
+// is a frame of the run that zyk-capture shows at the clock zyk started
+// at, in its tint and with its message, and each later one a later frame;
+// keys and clicks there are the daemon's, so zyk asks for none and goes on;
+// SIGTERM ends it at once with 0 and not a word.
 TEST_P(ScreensaverWay, DrawsTheIntroThereAndReadsNoInput) {
     const WayCase& c = GetParam();
     if (c.target == Target::kRoot) client_.Destroy();  // the whole screen is zyk's
-    ASSERT_NO_FATAL_FAILURE(StartZyk(c.arguments, c.xscreensaver_window));
+    ASSERT_NO_FATAL_FAILURE(StartZyk(c.arguments, c.xscreensaver_window, c.clock));
     std::string error;
     const unsigned long root = xtest::ScreenRoot(xvfb_.display(), &error);
     ASSERT_NE(root, 0u) << error;
     const unsigned long window = c.target == Target::kRoot ? root : client_.id();
+    const int w = c.target == Target::kRoot ? 1920 : 720, h = c.target == Target::kRoot ? 1080 : 1000;
+    int64_t frame = 0;
     if (c.target == Target::kRoot) {
-        ASSERT_NO_FATAL_FAILURE(AwaitPicture(root, 1920, 1080));
+        ASSERT_NO_FATAL_FAILURE(AwaitFrame(root, w, h, &frame));
     } else {
-        ASSERT_NO_FATAL_FAILURE(AwaitPicture(window, 800, 500));
-        client_.Resize(500, 700);
-        ASSERT_NO_FATAL_FAILURE(AwaitPicture(window, 500, 700));
+        ASSERT_NO_FATAL_FAILURE(AwaitFrame(window, 1000, 600, &frame));
+        client_.Resize(w, h);
+        ASSERT_NO_FATAL_FAILURE(AwaitFrame(window, w, h, &frame));
     }
 
     long others = 0;
@@ -131,8 +204,7 @@ TEST_P(ScreensaverWay, DrawsTheIntroThereAndReadsNoInput) {
     }
     Xdotool({"mousemove", "--window", std::to_string(window), "100", "100", "key", "Escape", "space", "ctrl+c", "click",
              "1"});
-    ASSERT_NO_FATAL_FAILURE(
-        AwaitPicture(window, c.target == Target::kRoot ? 1920 : 500, c.target == Target::kRoot ? 1080 : 700));
+    ASSERT_NO_FATAL_FAILURE(AwaitFrame(window, w, h, &frame));
     ASSERT_TRUE(zyk_.Running()) << "a key or a click ended the run";
 
     ASSERT_EQ(kill(zyk_.pid(), SIGTERM), 0);
@@ -146,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WayCase{"XscreensaverWindow", Target::kClientWindow, {}, "{x}"},
                       // The daemon runs a hack with --root and names its window.
                       WayCase{"RootWithXscreensaverWindow", Target::kClientWindow, {"--root"}, "{}"},
-                      WayCase{"Root", Target::kRoot, {"--root"}, ""},
+                      WayCase{"Root", Target::kRoot, {"--root"}, "", "", kLaterEvening},
                       WayCase{"AtAFixedRefresh", Target::kClientWindow, {"--window-id", "{}", "--refresh", "60"}, ""},
                       // Xvfb's RandR gives its one mode no timings.
                       WayCase{"AtTheDisplaysUnknownRefresh",

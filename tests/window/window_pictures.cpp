@@ -1,7 +1,11 @@
 #include "window_pictures.h"
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
+
+#include "platform/capture/recorded_run.h"
+#include "platform/emulated/screen_picture.h"
 
 namespace xtest {
 namespace {
@@ -60,6 +64,70 @@ std::string CheckPicture(const Picture& shot) {
         return "too little shows: " + std::to_string(emblem) + " emblem dots, " + std::to_string(scroller) +
                " scroller dots";
     return "";
+}
+
+bool SamplePlane(const Picture& shot, std::vector<uint8_t>* rgb, std::string* why) {
+    const Box box = FourThirdsBox(shot.width, shot.height);
+    if (box.w < 2 * 320 || box.h < 2 * 200) {
+        *why = "a 4:3 box of " + std::to_string(box.w) + "x" + std::to_string(box.h) + " is too small to sample";
+        return false;
+    }
+    // A pixel at least two wide: the window pixel under its middle lies
+    // wholly within it, so the sharp scaler gives it that colour alone.
+    rgb->clear();
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const uint8_t* pixel = shot.At(box.x + int((x + 0.5) * box.w / 320), box.y + int((y + 0.5) * box.h / 200));
+            rgb->insert(rgb->end(), pixel, pixel + 3);
+        }
+    return true;
+}
+
+int64_t FrameShowing(ClockTime clock, const std::vector<uint8_t>& rgb, int64_t first, int64_t last, std::string* why) {
+    host::RunScript script;
+    script.clock = clock;
+    int64_t found = 0, nearest = 0;
+    size_t fewest = rgb.size() / 3 + 1;
+    int differs_at = -1;  // the nearest frame's first pixel that differs
+    uint8_t ours[3] = {}, theirs[3] = {};
+    const host::RunSummary run = host::RecordRun(script, last, 0, [&](int64_t frame) {
+        if (frame < first) return true;
+        const host::IndexedPicture screen = host::CaptureScreen();
+        if (screen.width != 320 || screen.height != 200 || rgb.size() != 320 * 200 * 3) return true;
+        size_t differing = 0;
+        int at = -1;
+        for (int k = 0; k < 320 * 200 && differing < fewest; ++k) {
+            const uint8_t* colour = screen.palette[screen.pixels[size_t(k)]];
+            if (colour[0] == rgb[size_t(k) * 3] && colour[1] == rgb[size_t(k) * 3 + 1] &&
+                colour[2] == rgb[size_t(k) * 3 + 2])
+                continue;
+            if (at < 0) {
+                at = k;
+                std::copy(colour, colour + 3, theirs);
+                std::copy(&rgb[size_t(k) * 3], &rgb[size_t(k) * 3] + 3, ours);
+            }
+            ++differing;
+        }
+        if (differing >= fewest) return true;
+        fewest = differing;
+        nearest = frame;
+        differs_at = at;
+        if (differing == 0) found = frame;
+        return differing != 0;
+    });
+    if (found) return found;
+    auto text = [](const uint8_t* c) {
+        char s[16];
+        std::snprintf(s, sizeof s, "%02x%02x%02x", c[0], c[1], c[2]);
+        return std::string(s);
+    };
+    *why = "no frame from " + std::to_string(first) + " to " + std::to_string(last) + " of the run at that clock (" +
+           run.tint + " tint, message " + std::to_string(run.message) + ") shows it";
+    if (nearest)
+        *why += "; the nearest, frame " + std::to_string(nearest) + ", differs in " + std::to_string(fewest) +
+                " pixels, the first at " + std::to_string(differs_at % 320) + "," + std::to_string(differs_at / 320) +
+                ": " + text(ours) + " in the window, " + text(theirs) + " in the capture";
+    return 0;
 }
 
 }  // namespace xtest

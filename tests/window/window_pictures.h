@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "platform/pc.h"
 #include "x_session.h"
 
 namespace xtest {
@@ -29,6 +31,18 @@ constexpr int kDark = 2;  // no intro colour this dim but black; no blur this fa
 // Returns what is wrong, or "" when the picture is right and shows enough of
 // the emblem and the scroller.
 std::string CheckPicture(const Picture& shot);
+
+// The 320x200 plane as the window shows it, red, green and blue a pixel:
+// each pixel's colour at its middle in the 4:3 box. Only a box at least
+// twice the plane's size both ways gives every pixel a window pixel of its
+// own colour alone; for a smaller one, *why says so and the answer is false.
+bool SamplePlane(const Picture& shot, std::vector<uint8_t>* rgb, std::string* why);
+
+// Where the run that powers on at `clock` shows `rgb` (the plane as
+// SamplePlane gives it) exactly: the first such frame from `first` to
+// `last`, as zyk-capture numbers them, or 0 with *why saying how near the
+// nearest came.
+int64_t FrameShowing(ClockTime clock, const std::vector<uint8_t>& rgb, int64_t first, int64_t last, std::string* why);
 
 }  // namespace xtest
 

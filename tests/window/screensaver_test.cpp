@@ -81,8 +81,6 @@ class Screensaver : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(std::string(ZYK_FAKETIME_LIBRARY) != "" && access(ZYK_FAKETIME_LIBRARY, R_OK) == 0)
-            << "libfaketime is not installed (apt-get install faketime)";
         dir_ = test::TempDir("screensaver");
         ASSERT_FALSE(dir_.empty());
         ASSERT_TRUE(xvfb_.Start(&error)) << error;
@@ -100,6 +98,8 @@ protected:
     }
 
     void StartZyk(const std::vector<std::string>& arguments, const std::string& xscreensaver_window, ClockTime clock) {
+        ASSERT_TRUE(std::string(ZYK_FAKETIME_LIBRARY) != "" && access(ZYK_FAKETIME_LIBRARY, R_OK) == 0)
+            << "libfaketime is not installed (apt-get install faketime)";
         Environment env = {"DISPLAY=" + xvfb_.display(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "ZYK_STATS"};
         env.push_back(xscreensaver_window.empty() ? "XSCREENSAVER_WINDOW"
                                                   : "XSCREENSAVER_WINDOW=" + Fill(xscreensaver_window));
@@ -131,7 +131,7 @@ protected:
             int64_t shown = 0;
             if (problem.empty()) {
                 ASSERT_TRUE(xtest::SamplePlane(shot, &plane, &problem)) << problem;
-                // Frame 1 comes at once, the others each after their own period.
+                // zyk shows frame n no sooner than n periods after it starts.
                 const int64_t most = int64_t(seconds * kMostFramesASecond) + 1;
                 shown = xtest::FrameShowing(clock_, plane, *frame + 1, most, &problem);
             }

@@ -272,15 +272,17 @@ TEST(VideoCapture, InterruptedEncodingLeavesNothing) {
 // A job over a second shows its progress on a terminal, and nowhere else.
 TEST(VideoCapture, ProgressLineOnlyOnATerminal) {
     const std::string dir = test::TempDir("video");
-    // An encoder that takes the first bytes and holds the rest back until
-    // the capture has run for over a second (two by ps's whole seconds):
-    // then its progress is due, and the rest of the job shows it.
+    // An encoder that takes the first bytes and holds the rest back until it
+    // has itself run for two seconds by ps's whole seconds. It starts after
+    // the capture's progress clock, so that clock has then run for over a
+    // second however slowly the capture started: its progress is due, and
+    // the rest of the job shows it.
     const std::string bin = dir + "/bin";
     mkdir(bin.c_str(), 0700);
     FILE* script = std::fopen((bin + "/ffmpeg").c_str(), "w");
     std::fputs(
         "#!/bin/sh\nhead -c 1 >/dev/null\n"
-        "until [ \"$(ps -o etimes= -p $PPID)\" -ge 2 ]; do sleep 0.05; done\nexec cat >/dev/null\n",
+        "until [ \"$(ps -o etimes= -p $$)\" -ge 2 ]; do sleep 0.05; done\nexec cat >/dev/null\n",
         script);
     std::fclose(script);
     chmod((bin + "/ffmpeg").c_str(), 0700);

@@ -28,27 +28,16 @@ EOF
 }
 . "$(dirname "$0")/../tools/lib/print_version.sh"
 . "$(dirname "$0")/../tools/lib/command_line.sh"
+. "$(dirname "$0")/lib/bench_options.sh"
 version() { print_version capture_speed.sh "$(dirname "$0")/.."; }
 usage_error() { echo "capture_speed.sh: $1" >&2; usage >&2; exit 2; }
 
 capture="$(dirname "$0")/../build/zyk-capture"
 seconds=30
 runs=3
-while [ $# -gt 0 ]; do
-    case "$1" in
-    --help | -h) usage || exit 1; exit 0 ;;
-    --version) version || exit 1; exit 0 ;;
-    --*) first_time "$1" || usage_error "$1 given twice" ;;&
-    --capture) [ $# -ge 2 ] || usage_error "--capture takes a path"; capture="$2"; shift 2 ;;
-    --seconds)
-        [ $# -ge 2 ] && is_seconds "$2" 3600 || usage_error "--seconds takes a number of seconds up to 3600"
-        seconds="$2"; shift 2 ;;
-    --runs)
-        [ $# -ge 2 ] && is_whole "$2" 1 99 || usage_error "--runs takes 1 to 99"
-        runs="$2"; shift 2 ;;
-    *) usage_error "unknown argument '$1'" ;;
-    esac
-done
+program="$capture"
+read_bench_options --capture "$@"
+capture="$program"
 [ -x "$capture" ] || { echo "no zyk-capture at $capture (build it first)" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/zyk-capture-bench-XXXXXX)

@@ -31,24 +31,16 @@ EOF
 }
 . "$(dirname "$0")/../tools/lib/print_version.sh"
 . "$(dirname "$0")/../tools/lib/command_line.sh"
+. "$(dirname "$0")/lib/bench_options.sh"
 . "$(dirname "$0")/lib/xvfb_window.sh"
 version() { print_version window_pacing.sh "$(dirname "$0")/.."; }
 usage_error() { echo "window_pacing.sh: $1" >&2; usage >&2; exit 2; }
 
 zyk="$(dirname "$0")/../build/zyk"
 seconds=10
-while [ $# -gt 0 ]; do
-    case "$1" in
-    --help | -h) usage || exit 1; exit 0 ;;
-    --version) version || exit 1; exit 0 ;;
-    --*) first_time "$1" || usage_error "$1 given twice" ;;&
-    --zyk) [ $# -ge 2 ] || usage_error "--zyk takes a path"; zyk="$2"; shift 2 ;;
-    --seconds)
-        [ $# -ge 2 ] && is_seconds "$2" 3600 || usage_error "--seconds takes a number of seconds up to 3600"
-        seconds="$2"; shift 2 ;;
-    *) usage_error "unknown argument '$1'" ;;
-    esac
-done
+program="$zyk"
+read_bench_options --zyk "$@"
+zyk="$program"
 [ -x "$zyk" ] || { echo "no zyk at $zyk (build it first)" >&2; exit 1; }
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null ||
     { echo "needs Xvfb and xdotool (apt-get install xvfb xdotool)" >&2; exit 1; }

@@ -78,7 +78,9 @@ TEST(RefreshChoice, TakesVgaDisplayOrHertzFrom50To250) {
         EXPECT_EQ(host::ParseRefreshChoice(c.text, &choice), c.good) << c.text;
         if (!c.good) continue;
         EXPECT_EQ(choice.kind, c.kind) << c.text;
-        if (c.kind == K::kFixed) EXPECT_NEAR(choice.rate.Hz(), c.hz, 1e-9) << c.text;
+        if (c.kind == K::kFixed) {
+            EXPECT_NEAR(choice.rate.Hz(), c.hz, 1e-9) << c.text;
+        }
     }
 }
 

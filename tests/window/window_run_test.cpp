@@ -135,13 +135,15 @@ protected:
         ASSERT_EQ(chdir(here), 0);
     }
 
-    // Waits for a file to be there while zyk runs.
-    void AwaitFile(const std::string& path) {
+    // Waits while zyk runs for its word on the terminal that the screenshot
+    // `path` is saved: the file's name appears as soon as zyk starts writing
+    // it, the word once it is whole.
+    void AwaitScreenshot(const std::string& path) {
         const auto deadline = Clock::now() + std::chrono::seconds(int(xtest::kStartSeconds));
-        struct stat there;
-        while (stat(path.c_str(), &there) != 0) {
+        const std::string word = "zyk: screenshot " + path + "\r\n";
+        while (zyk_.TerminalSoFar().find(word) == std::string::npos) {
             ASSERT_TRUE(zyk_.Running()) << "zyk ended before " << path << " was written";
-            ASSERT_LT(Clock::now(), deadline) << "no " << path;
+            ASSERT_LT(Clock::now(), deadline) << "no " << path << "; terminal: " << zyk_.TerminalSoFar();
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
@@ -294,7 +296,7 @@ TEST_P(WindowKey, DoesWhatTheKeyTableSays) {
     case KeyOutcome::kNothing:
         args.insert(args.end(), {"key", "ctrl+F5"});
         Xdotool(args);
-        ASSERT_NO_FATAL_FAILURE(AwaitFile(folder + "/zyk0001.png"));
+        ASSERT_NO_FATAL_FAILURE(AwaitScreenshot(folder + "/zyk0001.png"));
         ASSERT_NO_FATAL_FAILURE(AwaitNewPictures(3));
         PressKeys("Escape");
         ExpectEnd(0, "zyk: screenshot " + folder + "/zyk0001.png" + "made by ZYK");
@@ -688,7 +690,7 @@ TEST_F(WindowRun, CtrlF5SavesTheScreenAndTheRunGoesOn) {
     AwaitPicture([](const Picture& shot) { return CheckPicture(shot); }, "the picture");
 
     PressKeys("ctrl+F5");
-    ASSERT_NO_FATAL_FAILURE(AwaitFile(folder + "/zyk0001.png"));
+    ASSERT_NO_FATAL_FAILURE(AwaitScreenshot(folder + "/zyk0001.png"));
     Picture shot;
     std::string error;
     ASSERT_TRUE(xtest::Screenshot(display(), window_, &shot, &error)) << error;
@@ -701,7 +703,7 @@ TEST_F(WindowRun, CtrlF5SavesTheScreenAndTheRunGoesOn) {
     ASSERT_TRUE(zyk_.Running()) << "Ctrl+F5 ended the run";
 
     PressKeys("ctrl+F5");
-    ASSERT_NO_FATAL_FAILURE(AwaitFile(folder + "/zyk0002.png"));
+    ASSERT_NO_FATAL_FAILURE(AwaitScreenshot(folder + "/zyk0002.png"));
     const test::Png second = test::ReadPng(folder + "/zyk0002.png");
     EXPECT_EQ(CheckScreenshot(second), "");
     EXPECT_NE(second.pixels, first.pixels) << "the second screenshot is the first one again";
@@ -734,7 +736,7 @@ TEST_F(WindowRun, CtrlF5NeverReplacesAFile) {
     ASSERT_EQ(symlink((folder + "/elsewhere.png").c_str(), (folder + "/zyk0002.png").c_str()), 0);
     ASSERT_NO_FATAL_FAILURE(StartZykIn(folder));
     PressKeys("ctrl+F5");
-    ASSERT_NO_FATAL_FAILURE(AwaitFile(folder + "/zyk0003.png"));
+    ASSERT_NO_FATAL_FAILURE(AwaitScreenshot(folder + "/zyk0003.png"));
     EXPECT_EQ(CheckScreenshot(test::ReadPng(folder + "/zyk0003.png")), "");
     EXPECT_EQ(test::ReadFile(folder + "/zyk0001.png"), "mine");
     struct stat there;

@@ -37,22 +37,9 @@ zyk="$program"
 [ -x "$zyk" ] || { echo "no zyk at $zyk (build it first)" >&2; exit 1; }
 command -v Xvfb >/dev/null || { echo "needs Xvfb (apt-get install xvfb)" >&2; exit 1; }
 
-work=$(mktemp -d /tmp/zyk-screensaver-bench-XXXXXX)
-xvfb_pid=
-zyk_pid=
-cleanup() {
-    [ -n "$zyk_pid" ] && kill "$zyk_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-start_xvfb "$work" || exit 1
+begin_xvfb_bench screensaver || exit 1
 
 ticks=$(getconf CLK_TCK)
-cpu_ticks() {  # utime + stime of a process, in clock ticks
-    sed 's/^.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'
-}
 
 printf '%-4s %9s %9s\n' run "zyk CPU" "Xvfb CPU" || exit 1
 for run in $(seq "$runs"); do

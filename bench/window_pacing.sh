@@ -45,22 +45,9 @@ zyk="$program"
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null ||
     { echo "needs Xvfb and xdotool (apt-get install xvfb xdotool)" >&2; exit 1; }
 
-work=$(mktemp -d /tmp/zyk-window-bench-XXXXXX)
-xvfb_pid=
-zyk_pid=
-cleanup() {
-    [ -n "$zyk_pid" ] && kill "$zyk_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-start_xvfb "$work" || exit 1
+begin_xvfb_bench window || exit 1
 
 ticks=$(getconf CLK_TCK)
-cpu_ticks() {  # utime + stime of a process, in clock ticks
-    sed 's/^.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'
-}
 
 printf '%-16s %8s %9s %10s %6s %8s %9s %9s  %s\n' \
     drawing frames seconds "frames/s" late "gap ms" "zyk CPU" "Xvfb CPU" "how it drew" || exit 1

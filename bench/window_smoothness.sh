@@ -48,16 +48,7 @@ zyk="$program"
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null ||
     { echo "needs Xvfb and xdotool (apt-get install xvfb xdotool)" >&2; exit 1; }
 
-work=$(mktemp -d /tmp/zyk-smoothness-bench-XXXXXX)
-xvfb_pid=
-zyk_pid=
-cleanup() {
-    [ -n "$zyk_pid" ] && kill "$zyk_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-start_xvfb "$work" || exit 1
+begin_xvfb_bench smoothness || exit 1
 
 # One run: zyk with the arguments given; appends "frame_rate picture_rate
 # advance judder refresh" to $work/figures.LABEL and keeps its stderr.

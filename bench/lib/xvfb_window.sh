@@ -5,6 +5,9 @@
 # find_zyk_window PID  prints the id of zyk's visible window, or nothing when
 #                      zyk PID ended first or a minute passed
 # stat_value KEY FILE  prints the value of KEY in a ZYK_STATS file
+# begin_xvfb_bench NAME  makes a private folder $work and starts Xvfb in it;
+#                      at exit both go, with the zyk of $zyk_pid
+# cpu_ticks PID        prints utime + stime of a process, in clock ticks
 
 start_xvfb() {
     # Xvfb picks a free display and writes its number once it accepts clients.
@@ -33,3 +36,19 @@ find_zyk_window() {
 }
 
 stat_value() { awk -v k="$1" '$1 == k { $1 = ""; sub(/^ /, ""); print }' "$2"; }
+
+begin_xvfb_bench() {
+    work=$(mktemp -d "/tmp/zyk-$1-bench-XXXXXX")
+    xvfb_pid=
+    zyk_pid=
+    trap end_xvfb_bench EXIT
+    start_xvfb "$work"
+}
+
+end_xvfb_bench() {
+    [ -n "$zyk_pid" ] && kill "$zyk_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+
+cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'; }

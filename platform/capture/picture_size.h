@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include <numeric>
 #include <vector>
 
 namespace host {
@@ -14,22 +15,13 @@ struct PictureSize {
 };
 inline bool operator==(PictureSize a, PictureSize b) { return a.width == b.width && a.height == b.height; }
 
-inline int64_t GreatestCommonDivisor(int64_t a, int64_t b) {
-    while (b) {
-        const int64_t rest = a % b;
-        a = b;
-        b = rest;
-    }
-    return a;
-}
-
 // The smallest size that holds each of `screens` exactly: on each axis a
 // whole number of its pixels for each of theirs (the least common multiple).
 inline PictureSize SmallestHolding(const std::vector<PictureSize>& screens) {
     int64_t width = 1, height = 1;
     for (const PictureSize& screen : screens) {
-        width = width / GreatestCommonDivisor(width, screen.width) * screen.width;
-        height = height / GreatestCommonDivisor(height, screen.height) * screen.height;
+        width = width / std::gcd(width, int64_t(screen.width)) * screen.width;
+        height = height / std::gcd(height, int64_t(screen.height)) * screen.height;
     }
     return {int(width), int(height)};
 }
@@ -40,7 +32,7 @@ inline PictureSize SmallestHolding(const std::vector<PictureSize>& screens) {
 inline PictureSize FourThirdsPixel(PictureSize size) {
     // Shown as 4 by 3: width x w / (height x h) = 4 / 3.
     const int64_t w = 4 * int64_t(size.height), h = 3 * int64_t(size.width);
-    const int64_t common = GreatestCommonDivisor(w, h);
+    const int64_t common = std::gcd(w, h);
     return {int(w / common), int(h / common)};
 }
 

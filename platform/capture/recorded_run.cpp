@@ -97,13 +97,7 @@ std::vector<PictureSize> ScreensOfRun(const RunScript& script, int64_t last_fram
     const bool ends = std::any_of(script.inputs.begin(), script.inputs.end(), [&](const ScriptedInput& input) {
         return std::max<int64_t>(input.frame, 1) <= last_frame;
     });
-    if (ends) {
-        // A fresh machine shows the text screen, blank: the size of the one
-        // the run leaves.
-        PowerOn();
-        const IndexedPicture text = CaptureScreen();
-        screens.push_back({text.width, text.height});
-    }
+    if (ends) screens.push_back({kTextScreenWidth, kTextScreenHeight});
     return screens;
 }
 

@@ -1,22 +1,14 @@
 #include "platform/emulated/refresh_rate.h"
 
 #include <cstdio>
+#include <numeric>
 
 namespace host {
 namespace {
 
-uint64_t GreatestCommonDivisor(uint64_t a, uint64_t b) {
-    while (b != 0) {
-        const uint64_t r = a % b;
-        a = b;
-        b = r;
-    }
-    return a;
-}
-
 // In lowest terms; a fraction too fine for 32 bits loses its last digits.
 RefreshRate Reduced(uint64_t numerator, uint64_t denominator) {
-    const uint64_t d = GreatestCommonDivisor(numerator, denominator);
+    const uint64_t d = std::gcd(numerator, denominator);
     numerator /= d;
     denominator /= d;
     while (numerator > UINT32_MAX || denominator > UINT32_MAX) {

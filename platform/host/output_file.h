@@ -34,7 +34,6 @@ public:
     bool seekable() const { return !temporary_.empty(); }
     // The file being written while it is not yet in place, else empty.
     const std::string& temporary_path() const { return temporary_; }
-    const std::string& path() const { return path_; }
 
     bool Write(const void* bytes, size_t count, std::string* error);
 

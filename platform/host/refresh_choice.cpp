@@ -1,6 +1,7 @@
 #include "platform/host/refresh_choice.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace host {
@@ -61,6 +62,11 @@ Pace ChoosePace(RefreshChoice choice, RefreshRate display) {
     pace.rate = own;
     pace.refreshes_per_frame = k;
     return pace;
+}
+
+void SayDisplayRateUnknown() {
+    std::fprintf(stderr, "zyk: the display does not say its refresh rate; keeping the VGA's %s Hz\n",
+                 RateHz(kVgaRefresh).c_str());
 }
 
 }  // namespace host

@@ -41,6 +41,9 @@ struct Pace {
 // else the VGA's.
 Pace ChoosePace(RefreshChoice choice, RefreshRate display);
 
+// Says on stderr that the display's rate is unknown and the VGA's is kept.
+void SayDisplayRateUnknown();
+
 }  // namespace host
 
 #endif

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/displays/key_press.h"
 #include "platform/displays/window/window_scaling.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/emulated/screen_picture.h"
@@ -374,9 +375,7 @@ bool RunAsScreensaver(RefreshChoice refresh, unsigned long window_id, std::strin
     // Without the display's vertical blank to wait on, its rate is kept by
     // the clock: even steps, if not in phase with the screen.
     const Pace pace = ChoosePace(refresh, window.DisplayRate());
-    if (pace.display_unknown)
-        std::fprintf(stderr, "zyk: the display does not say its refresh rate; keeping the VGA's %s Hz\n",
-                     RateHz(kVgaRefresh).c_str());
+    if (pace.display_unknown) SayDisplayRateUnknown();
     bool gone = false;
     while (!gone) {
         PowerOn(LocalTimeOfDay());
@@ -388,7 +387,7 @@ bool RunAsScreensaver(RefreshChoice refresh, unsigned long window_id, std::strin
         // Keys are the daemon's: the only keystroke is the one that ends a
         // run for the next, or that ends the last when the window has gone.
         auto end_run = [&]() {
-            if (!ending) PushKeystroke(0x0D, 0x1C);
+            if (!ending) QueueKeystroke();
             ending = true;
         };
         pc.on_event = [&](Event event) {

@@ -39,6 +39,7 @@ IndexedPicture drawn;
 int drawn_height = 0;
 std::vector<uint32_t> shown_rows;   // width x shown height, RGBA in memory order
 std::vector<uint32_t> source_rows;  // the picture through its palette
+std::vector<uint8_t> row_changed;   // per source row, since the picture drawn
 
 uint32_t Rgba(const uint8_t colour[3]) {
     return uint32_t(colour[0]) | uint32_t(colour[1]) << 8 | uint32_t(colour[2]) << 16 | 0xFF000000u;
@@ -54,19 +55,10 @@ uint32_t Mix(uint32_t a, int a_share, uint32_t b, int b_share, int total) {
     return mixed;
 }
 
-// The columns [first, last] of row y where two pictures differ; first > last
-// when the row is the same.
-struct ChangedColumns {
-    int first, last;
-};
-
-ChangedColumns ColumnsChanged(const IndexedPicture& a, const IndexedPicture& b, int y) {
-    const uint8_t* row_a = &a.pixels[size_t(y) * size_t(a.width)];
-    const uint8_t* row_b = &b.pixels[size_t(y) * size_t(a.width)];
-    int first = 0, last = a.width - 1;
-    while (first <= last && row_a[first] == row_b[first]) ++first;
-    while (last >= first && row_a[last] == row_b[last]) --last;
-    return {first, last};
+// Whether row y differs between two pictures of the same size.
+bool RowChanged(const IndexedPicture& a, const IndexedPicture& b, int y) {
+    const size_t from = size_t(y) * size_t(a.width);
+    return std::memcmp(&a.pixels[from], &b.pixels[from], size_t(a.width)) != 0;
 }
 
 // The latest picture as the canvas shows it, `height` rows tall: each
@@ -75,7 +67,7 @@ ChangedColumns ColumnsChanged(const IndexedPicture& a, const IndexedPicture& b, 
 // that straddles two source rows mixes the two by how much of it each
 // covers. Every source row thus keeps the same height, with at most one
 // mixed row between two. Only the bands of rows whose source rows changed
-// are made again, and only their columns that changed handed to the page.
+// are made again and handed to the page.
 void DrawLatest(int height, bool cleared) {
     const IndexedPicture& picture = latest;
     const int width = picture.width, rows = picture.height;
@@ -83,15 +75,12 @@ void DrawLatest(int height, bool cleared) {
     height = std::max(height, rows);
     const bool fresh = cleared || drawn.width != width || drawn.height != rows || drawn_height != height ||
                        std::memcmp(drawn.palette, picture.palette, sizeof picture.palette) != 0;
-    std::vector<ChangedColumns> columns(size_t(rows), ChangedColumns{0, width - 1});
+    row_changed.assign(size_t(rows), 1);
     bool any = fresh;
     if (!fresh)
-        for (int y = 0; y < rows; ++y) {
-            columns[size_t(y)] = ColumnsChanged(picture, drawn, y);
-            any |= columns[size_t(y)].first <= columns[size_t(y)].last;
-        }
+        for (int y = 0; y < rows; ++y) any |= (row_changed[size_t(y)] = RowChanged(picture, drawn, y));
     if (!any) return;
-    auto changed = [&](int y) { return columns[size_t(y)].first <= columns[size_t(y)].last; };
+    auto changed = [](int y) { return row_changed[size_t(y)] != 0; };
 
     source_rows.resize(size_t(width) * size_t(rows));
     for (int y = 0; y < rows; ++y) {
@@ -100,7 +89,7 @@ void DrawLatest(int height, bool cleared) {
         for (int x = 0; x < width; ++x) source_rows[from + x] = Rgba(picture.palette[picture.pixels[from + x]]);
     }
     shown_rows.resize(size_t(width) * size_t(height));
-    int band_start = -1, band_left = width, band_right = -1;
+    int band_start = -1;
     for (int y = 0; y <= height; ++y) {
         // Screen row y covers source rows [y * rows, (y + 1) * rows) / height.
         const int top = y < height ? int(int64_t(y) * rows / height) : 0;
@@ -119,11 +108,9 @@ void DrawLatest(int height, bool cleared) {
             }
             if (band_start < 0) band_start = y;
         } else if (band_start >= 0) {
-            page::PutRows(reinterpret_cast<const uint8_t*>(shown_rows.data()), width, height, band_left, band_start,
-                          band_right + 1 - band_left, y - band_start);
+            page::PutRows(reinterpret_cast<const uint8_t*>(shown_rows.data()), width, height, 0, band_start, width,
+                          y - band_start);
             band_start = -1;
-            band_left = width;
-            band_right = -1;
         }
     }
     drawn.width = width;

@@ -361,20 +361,18 @@ public:
         if (!hand_over_->TakeDisplayRate(&display)) return;
         const Pace pace = ChoosePace(choice_, display);
         if (pace.display_unknown && !said_unknown_) {
-            std::fprintf(stderr, "zyk: the display does not say its refresh rate; keeping the VGA's %s Hz\n",
-                         RateHz(kVgaRefresh).c_str());
+            SayDisplayRateUnknown();
             said_unknown_ = true;
         }
         SetRefresh(pace.rate);
         hand_over_->FollowDisplay(pace.refreshes_per_frame);
-        refreshes_per_frame_ = pace.refreshes_per_frame;
     }
 
     // Waits for retrace `n`; true when it is late. In step with the display
     // the window's presents, which wait for its refresh, keep the time, and
     // the clock only where they do not come when due.
     bool Wait(RetracePacer* pacer, uint64_t n) {
-        if (refreshes_per_frame_ > 0 && hand_over_->vsync() && n > 1)
+        if (hand_over_->refreshes_per_frame() > 0 && hand_over_->vsync() && n > 1)
             return pacer->WaitInStep(n, [&](HandOver::TimePoint deadline, HandOver::TimePoint* shown) {
                 return hand_over_->WaitShown(n - 1, deadline, shown);
             }) >= 1;
@@ -384,7 +382,6 @@ public:
 private:
     const RefreshChoice choice_;
     HandOver* hand_over_;
-    int refreshes_per_frame_ = 0;
     bool said_unknown_ = false;
 };
 

@@ -66,7 +66,8 @@ for (const { query, hz, display, pressed } of kPaces) {
     try {
       await untilDisplayKnown(page);
       await page.waitForFunction(() => window.zykTest.presented >= 10);
-      assert.deepEqual(await page.evaluate(() => window.zykTest.pace), { hz, display, displayHz: await page.evaluate(() => window.zykTest.pace.displayHz) });
+      const pace = await page.evaluate(() => window.zykTest.pace);
+      assert.deepEqual({ hz: pace.hz, display: pace.display }, { hz, display });
       assert.deepEqual((await buttons(page)).map((b) => b.split(' ').pop()), pressed);
       assert.deepEqual(record.console.filter((m) => m.type === 'warning' || m.type === 'error'), []);
       assert.deepEqual(record.errors, []);

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -345,13 +346,19 @@ TEST(VideoCapture, SaysWhenItWaitsForFfmpegAndStillStops) {
         std::string dir;
         test::ChildProcess capture;
         test::CollectedOutput err;
-        std::string shown;  // on the terminal
+        std::mutex shown_mutex;
+        std::string shown;  // on the terminal, under shown_mutex
         std::thread drain;
+
+        std::string ShownSoFar() {
+            std::lock_guard<std::mutex> lock(shown_mutex);
+            return shown;
+        }
     };
     Run runs[] = {
-        {"", true, "waiting for ffmpeg: it has taken no frame for 10 s", "", {}, {}, "", {}},
-        {"", false, "waiting for ffmpeg: it has taken no frame for 10 s", "", {}, {}, "", {}},
-        {"cat >/dev/null\n", false, "waiting for ffmpeg: it has not finished the file in 10 s", "", {}, {}, "", {}},
+        {"", true, "waiting for ffmpeg: it has taken no frame for 10 s", "", {}, {}, {}, "", {}},
+        {"", false, "waiting for ffmpeg: it has taken no frame for 10 s", "", {}, {}, {}, "", {}},
+        {"cat >/dev/null\n", false, "waiting for ffmpeg: it has not finished the file in 10 s", "", {}, {}, {}, "", {}},
     };
     for (Run& run : runs) {
         run.dir = test::TempDir("video");
@@ -375,8 +382,10 @@ TEST(VideoCapture, SaysWhenItWaitsForFfmpegAndStillStops) {
             run.drain = std::thread([&run] {
                 char buffer[4096];
                 ssize_t got;
-                while ((got = read(run.capture.terminal(), buffer, sizeof buffer)) > 0)
+                while ((got = read(run.capture.terminal(), buffer, sizeof buffer)) > 0) {
+                    std::lock_guard<std::mutex> lock(run.shown_mutex);
                     run.shown.append(buffer, size_t(got));
+                }
             });
         }
     }
@@ -384,7 +393,7 @@ TEST(VideoCapture, SaysWhenItWaitsForFfmpegAndStillStops) {
     for (Run& run : runs) {
         SCOPED_TRACE(std::string(run.says) + (run.on_terminal ? " on the terminal" : ""));
         auto said = [&] {
-            return (run.on_terminal ? run.shown : run.err.Contents()).find(run.says) != std::string::npos;
+            return (run.on_terminal ? run.ShownSoFar() : run.err.Contents()).find(run.says) != std::string::npos;
         };
         while (!said() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/pipe_signal.h"
-#include "tests/dos/dosbox_run.h"
-#include "tests/dos/host_match.h"
-#include "tools/lib/command_line.h"
-#include "tools/lib/strict_numbers.h"
+#include "platform/os/pipe_signal.h"
+#include "harness/dosbox/dosbox_run.h"
+#include "harness/dosbox/host_match.h"
+#include "platform/command_line/command_line.h"
+#include "platform/command_line/strict_numbers.h"
 
 namespace {
 

@@ -154,7 +154,7 @@ def version(here):
     return found.group(1)
 
 
-# Numbers are read as the C++ programs read them (tools/lib/strict_numbers.h):
+# Numbers are read as the C++ programs read them (platform/command_line/strict_numbers.h):
 # decimal digits only, no sign, space, base or exponent, within the range.
 def whole_number(low, high):
     def read(text):

@@ -11,7 +11,7 @@
 #
 # Each run: zyk with ZYK_STATS=file (zyk writes its frame count, the run's
 # length, the pictures that came more than a frame late and the longest gap
-# between two presented pictures; see platform/host/run_stats.h), CPU
+# between two presented pictures; see platform/live_run/run_stats.h), CPU
 # from /proc/PID/stat (utime + stime) over N seconds of wall time once the
 # window shows, for zyk and for Xvfb; then Esc ends it. Needs Xvfb and xdotool.
 set -u

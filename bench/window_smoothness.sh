@@ -4,7 +4,7 @@
 # frames it moved on from the one before: the intro's frames a second,
 # pictures a second, the advance most pictures have, and the judder (the
 # share of pictures whose advance differs from that one), all from ZYK_STATS
-# (platform/host/run_stats.h), from one second into the run to its end.
+# (platform/live_run/run_stats.h), from one second into the run to its end.
 #
 #   bench/window_smoothness.sh [--zyk PATH] [--seconds N] [--runs N]
 #

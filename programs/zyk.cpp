@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "platform/host/break_signals.h"
+#include "platform/live_run/break_signals.h"
 #include "platform/displays/displays.h"
-#include "platform/host/pipe_signal.h"
-#include "platform/host/refresh_choice.h"
-#include "tools/lib/command_line.h"
-#include "tools/lib/strict_numbers.h"
+#include "platform/os/pipe_signal.h"
+#include "platform/live_run/refresh_choice.h"
+#include "platform/command_line/command_line.h"
+#include "platform/command_line/strict_numbers.h"
 #include "zyk_version.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/support/capture_pictures.h"
-#include "tests/support/child_process.h"
+#include "harness/child_process.h"
 #include "zyk_version.h"
 
 namespace {

@@ -22,10 +22,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host/output_file.h"
+#include "platform/os/output_file.h"
 #include "tests/support/capture_pictures.h"
 #include "tests/support/capture_runs.h"
-#include "tests/support/child_process.h"
+#include "harness/child_process.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "tests/support/capture_pictures.h"
 #include "tests/support/capture_runs.h"
 #include "effects/effects.h"
-#include "tests/support/child_process.h"
+#include "harness/child_process.h"
 #include "tests/support/test_runs.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "tests/support/capture_pictures.h"
 #include "tests/support/capture_runs.h"
-#include "tests/support/child_process.h"
+#include "harness/child_process.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/emulated/emulated_pc.h"
-#include "platform/host/refresh_choice.h"
-#include "platform/host/retrace_pacer.h"
+#include "platform/live_run/refresh_choice.h"
+#include "platform/live_run/retrace_pacer.h"
 #include "tests/support/test_runs.h"
 
 namespace {

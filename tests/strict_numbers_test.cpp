@@ -1,6 +1,6 @@
 // The one reading of numbers and times that every command line (and the
 // page's ?clock=) shares: what it takes and what it refuses.
-#include "tools/lib/strict_numbers.h"
+#include "platform/command_line/strict_numbers.h"
 
 #include <gtest/gtest.h>
 

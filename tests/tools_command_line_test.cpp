@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/child_process.h"
+#include "harness/child_process.h"
 #include "zyk_version.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <string>
 
-#include "tests/support/child_process.h"
+#include "harness/child_process.h"
 
 namespace {
 

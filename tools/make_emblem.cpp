@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/output_file.h"
-#include "platform/host/pipe_signal.h"
-#include "tools/lib/command_line.h"
+#include "platform/os/output_file.h"
+#include "platform/os/pipe_signal.h"
+#include "platform/command_line/command_line.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 
 #include "effects/effects.h"
 #include "platform/emulated/emulated_pc.h"
-#include "platform/host/output_file.h"
-#include "platform/host/pipe_signal.h"
-#include "tools/lib/command_line.h"
-#include "tools/lib/strict_numbers.h"
+#include "platform/os/output_file.h"
+#include "platform/os/pipe_signal.h"
+#include "platform/command_line/command_line.h"
+#include "platform/command_line/strict_numbers.h"
 
 namespace {
 

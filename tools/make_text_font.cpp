@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/output_file.h"
-#include "tools/lib/command_line.h"
+#include "platform/os/output_file.h"
+#include "platform/command_line/command_line.h"
 
 namespace {
 

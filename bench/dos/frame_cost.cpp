@@ -4,7 +4,7 @@
 // (1,193,182 a second), two 32-bit numbers.
 #include "core/intro.h"
 #include "effects/effects.h"
-#include "tests/dos/helpers/dos_lib.h"
+#include "harness/dosbox/helpers/dos_lib.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/output_file.h"
+#include "platform/os/output_file.h"
 #include "platform/emulated/screen_picture.h"
 
 struct GifFileType;

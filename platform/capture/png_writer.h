@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/host/output_file.h"
+#include "platform/os/output_file.h"
 #include "platform/emulated/screen_picture.h"
 
 namespace host {

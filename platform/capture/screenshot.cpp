@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "platform/capture/png_writer.h"
-#include "platform/host/console_transcript.h"
+#include "platform/live_run/console_transcript.h"
 
 namespace host {
 namespace {

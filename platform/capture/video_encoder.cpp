@@ -14,7 +14,7 @@
 
 #include "platform/capture/file_name.h"
 #include "platform/capture/frame_rate.h"
-#include "platform/host/write_all.h"
+#include "platform/os/write_all.h"
 
 extern char** environ;
 

@@ -15,7 +15,7 @@
 #include "platform/capture/frame_rate.h"
 #include "platform/capture/picture_size.h"
 #include "platform/emulated/screen_picture.h"
-#include "platform/host/output_file.h"
+#include "platform/os/output_file.h"
 
 namespace host {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/host/refresh_choice.h"
+#include "platform/live_run/refresh_choice.h"
 
 namespace host {
 

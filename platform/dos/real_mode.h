@@ -1,7 +1,7 @@
 // Real-mode accessors for code compiled with g++ -m16: far memory through FS,
 // I/O ports, and one accessor for each BIOS and DOS service used, the only
 // place where this code raises a software interrupt. Shared by the DOS
-// platform and the DOS test helpers (tests/dos/helpers/).
+// platform and the DOS test helpers (harness/dosbox/helpers/).
 //
 // The compiler assumes DS = ES = SS and a clear direction flag. These
 // accessors leave DS and ES alone (or put them back inside the same asm

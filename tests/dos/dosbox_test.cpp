@@ -15,8 +15,8 @@
 #include "core/intro.h"
 #include "effects/effects.h"
 #include "platform/emulated/emulated_pc.h"
-#include "tests/dos/dosbox_run.h"
-#include "tests/dos/host_match.h"
+#include "harness/dosbox/dosbox_run.h"
+#include "harness/dosbox/host_match.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/support/child_process.h"
+#include "harness/child_process.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/child_process.h"
+#include "harness/child_process.h"
 
 namespace release {
 

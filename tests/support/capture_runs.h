@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tests/support/capture_pictures.h"
-#include "tests/support/child_process.h"
+#include "harness/child_process.h"
 
 namespace test {
 

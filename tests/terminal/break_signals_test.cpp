@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/host/break_signals.h"
+#include "platform/live_run/break_signals.h"
 #include "platform/emulated/emulated_pc.h"
 
 namespace {

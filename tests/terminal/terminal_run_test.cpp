@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/child_process.h"
+#include "harness/child_process.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "platform/displays/displays.h"
 #include "platform/emulated/emulated_pc.h"
 #include "tests/support/capture_pictures.h"
-#include "tests/support/child_process.h"
+#include "harness/child_process.h"
 #include "window_pictures.h"
 #include "x_session.h"
 

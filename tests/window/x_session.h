@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/child_process.h"
+#include "harness/child_process.h"
 
 struct _XDisplay;  // Xlib's Display
 

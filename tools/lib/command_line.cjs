@@ -55,7 +55,7 @@ function version(name, root) {
   answer(name, `${name} ${project[1]}\n`);
 }
 
-// Numbers are read as the C++ programs read them (tools/lib/strict_numbers.h):
+// Numbers are read as the C++ programs read them (platform/command_line/strict_numbers.h):
 // decimal digits only, no sign, space, base or exponent, within the range;
 // null for anything else.
 function wholeNumber(text, low, high) {

@@ -1,5 +1,5 @@
 # Sourced by the project's bash scripts: numbers read as every program of
-# ours reads them (tools/lib/strict_numbers.h), decimal digits only and in
+# ours reads them (platform/command_line/strict_numbers.h), decimal digits only and in
 # range, and each option given once.
 
 # is_seconds TEXT MOST: digits with at most one point between digits, more

@@ -26,9 +26,9 @@
 #include "platform/displays/window/window_scaling.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/emulated/screen_picture.h"
-#include "platform/host/local_clock.h"
-#include "platform/host/refresh_choice.h"
-#include "platform/host/retrace_pacer.h"
+#include "platform/os/local_clock.h"
+#include "platform/live_run/refresh_choice.h"
+#include "platform/live_run/retrace_pacer.h"
 
 namespace host {
 namespace {

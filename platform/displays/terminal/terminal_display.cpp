@@ -19,11 +19,11 @@
 #include <string>
 
 #include "platform/emulated/emulated_pc.h"
-#include "platform/host/break_signals.h"
-#include "platform/host/console_transcript.h"
-#include "platform/host/local_clock.h"
-#include "platform/host/retrace_pacer.h"
-#include "platform/host/run_stats.h"
+#include "platform/live_run/break_signals.h"
+#include "platform/live_run/console_transcript.h"
+#include "platform/os/local_clock.h"
+#include "platform/live_run/retrace_pacer.h"
+#include "platform/live_run/run_stats.h"
 #include "platform/displays/key_press.h"
 #include "platform/displays/terminal/terminal_keys.h"
 #include "platform/displays/terminal/terminal_output.h"

@@ -3,7 +3,7 @@
 #include <errno.h>
 #include <unistd.h>
 
-#include "platform/host/write_all.h"
+#include "platform/os/write_all.h"
 
 namespace host {
 

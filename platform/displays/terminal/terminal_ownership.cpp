@@ -4,10 +4,10 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "platform/host/fatal_signals.h"
-#include "platform/host/output_file.h"
-#include "platform/host/pipe_signal.h"
-#include "platform/host/write_all.h"
+#include "platform/os/fatal_signals.h"
+#include "platform/os/output_file.h"
+#include "platform/os/pipe_signal.h"
+#include "platform/os/write_all.h"
 
 namespace host {
 namespace {

@@ -16,7 +16,7 @@
 
 #include "platform/displays/key_press.h"
 #include "platform/displays/screenshot_picture.h"
-#include "platform/host/local_clock.h"
+#include "platform/os/local_clock.h"
 #include "platform/displays/web/web_page.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/emulated/screen_picture.h"

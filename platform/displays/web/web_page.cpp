@@ -4,7 +4,7 @@
 
 #include <emscripten.h>
 
-#include "tools/lib/strict_numbers.h"
+#include "platform/command_line/strict_numbers.h"
 
 namespace {
 

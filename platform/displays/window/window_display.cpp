@@ -24,14 +24,14 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host/break_signals.h"
+#include "platform/live_run/break_signals.h"
 #include "platform/capture/screenshot.h"
 #include "platform/displays/screenshot_picture.h"
-#include "platform/host/console_transcript.h"
-#include "platform/host/local_clock.h"
-#include "platform/host/refresh_choice.h"
-#include "platform/host/retrace_pacer.h"
-#include "platform/host/run_stats.h"
+#include "platform/live_run/console_transcript.h"
+#include "platform/os/local_clock.h"
+#include "platform/live_run/refresh_choice.h"
+#include "platform/live_run/retrace_pacer.h"
+#include "platform/live_run/run_stats.h"
 #include "platform/displays/window/window.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/emulated/screen_picture.h"

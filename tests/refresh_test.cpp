@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,37 @@ TEST(RefreshChoice, DefaultsToTheDisplayOnlyWithin3PercentOfTheVga) {
         EXPECT_EQ(pace.refreshes_per_frame, c.k) << where;
         EXPECT_EQ(pace.display_unknown, c.unknown) << where;
     }
+}
+
+// The table the page is held to as well (page_pace.test.cjs): what zyk
+// makes of each --refresh on each display rate.
+TEST(RefreshChoice, PacesEveryCaseOfTheTableThePageSharesWithZyk) {
+    std::ifstream table(std::string(ZYK_SOURCE_DIR) + "/tests/support/refresh_paces.txt");
+    ASSERT_TRUE(table) << "no tests/support/refresh_paces.txt";
+    int cases = 0;
+    for (std::string line; std::getline(table, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string refresh, display_text, refused;
+        double pace_hz = 0;
+        int frames = -1;
+        ASSERT_TRUE(fields >> refresh >> display_text >> pace_hz >> frames) << line;
+        fields >> refused;
+        SCOPED_TRACE(line);
+        host::RefreshChoice choice;
+        const bool taken = refresh == "-" || host::ParseRefreshChoice(refresh.c_str(), &choice);
+        EXPECT_EQ(taken, refused != "refused");
+        if (!taken) choice = host::RefreshChoice{};
+        RefreshRate display = {0, 1};
+        if (display_text != "0") {
+            ASSERT_TRUE(host::ParseRateHz(display_text.c_str(), &display));
+        }
+        const host::Pace pace = host::ChoosePace(choice, display);
+        EXPECT_NEAR(pace.rate.Hz(), pace_hz, 1e-3);
+        EXPECT_EQ(pace.refreshes_per_frame, frames);
+        ++cases;
+    }
+    EXPECT_GT(cases, 0) << "the table holds no case";
 }
 
 // Time stands still until the pacer sleeps, or the test moves it.

@@ -5,6 +5,8 @@
 'use strict';
 
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
 const { test, before, after } = require('node:test');
 const web = require('./zyk_page.cjs');
 
@@ -77,8 +79,48 @@ for (const { query, hz, display, pressed } of kPaces) {
   });
 }
 
+// The table zyk's choice is held to (refresh_test.cpp): for each ?refresh=
+// one page, told each display rate of its cases in place of the one it
+// measures.
+function refreshTable() {
+  const text = fs.readFileSync(path.join(__dirname, '..', 'support', 'refresh_paces.txt'), 'utf8');
+  const groups = new Map();
+  for (const line of text.split('\n')) {
+    if (!line.trim() || line.startsWith('#')) continue;
+    const [refresh, display, hz, frames, refused] = line.trim().split(/\s+/);
+    if (!groups.has(refresh)) groups.set(refresh, []);
+    groups.get(refresh).push({ display: Number(display), hz: Number(hz), frames: Number(frames), refused: refused === 'refused' });
+  }
+  return groups;
+}
+
+test('each ?refresh= on each display rate takes the pace of the table zyk is held to', async () => {
+  const groups = refreshTable();
+  assert.ok(groups.size > 0, 'the table holds no case');
+  for (const [refresh, cases] of groups) {
+    const query = refresh === '-' ? '' : `?refresh=${encodeURIComponent(refresh)}`;
+    const { context, page, record } = await web.openPage(browser, { query, hooks: { displayHz: cases[0].display } });
+    try {
+      for (const { display, hz, frames } of cases) {
+        await page.evaluate((rate) => { window.zykTest.displayHz = rate; }, display);
+        const pace = await page.waitForFunction((rate) => window.zykTest.pace && window.zykTest.pace.measuredHz === rate &&
+                                                          window.zykTest.pace, display).then((handle) => handle.jsonValue());
+        const where = `refresh ${refresh} on ${display} Hz: ${JSON.stringify(pace)}`;
+        assert.ok(Math.abs(pace.hz - hz) < 1e-3, where);
+        assert.equal(pace.frames, frames, where);
+        assert.equal(pace.display, frames > 0, where);
+      }
+      const warnings = record.console.filter((m) => m.type === 'warning').map((m) => m.text);
+      assert.equal(warnings.length, cases[0].refused ? 1 : 0, `refresh ${refresh}: ${JSON.stringify(warnings)}`);
+      assert.deepEqual(record.errors, []);
+    } finally {
+      await context.close();
+    }
+  }
+});
+
 test('a bad ?refresh= warns once on the console and runs at the default', async () => {
-  for (const refresh of ['hdmi', '49', '251', '60x', '', 'VGA', '-60', '1e2']) {
+  for (const refresh of ['hdmi', '49', '251', '60x', '', 'VGA', '-60', '1e2', '60.123456789']) {
     const { context, page, record } = await web.openPage(browser, { query: `?refresh=${encodeURIComponent(refresh)}` });
     try {
       await untilDisplayKnown(page);
@@ -154,7 +196,9 @@ test('?refresh=display where the display gives no believable rate: the VGA pace,
     await page.reload();
     await page.waitForFunction(() => document.getElementById('status').textContent !== '');
     assert.equal(await page.textContent('#status'), "This screen's refresh rate is not known: the VGA's 70.1 Hz.");
-    assert.deepEqual(await page.evaluate(() => window.zykTest.pace), { hz: 125875 / 1796, display: false, displayHz: 0 });
+    const pace = await page.evaluate(() => window.zykTest.pace);
+    assert.deepEqual({ hz: pace.hz, display: pace.display, frames: pace.frames, displayHz: pace.displayHz },
+                     { hz: 125875 / 1796, display: false, frames: 0, displayHz: 0 });
     assert.equal(await page.isDisabled('#pace-display'), true);
     assert.deepEqual(record.errors, []);
   } finally {

@@ -190,3 +190,25 @@ test('a malformed ?clock= is ignored with a message on the console', async () =>
     }
   }
 });
+
+// The emulated VGA refreshes at the page's pace, so the text cursor blinks
+// every 8 of its retraces: 160 ms at ?refresh=50, where the VGA's own would
+// take 114. Timers fire late on a busy machine, never early.
+test('?refresh=50: the cursor blinks by the pace, 8 retraces of 50 Hz', async () => {
+  const { context, page } = await web.openPage(browser, { query: `?clock=${kClock}&refresh=50`, hasTouch: true });
+  try {
+    await page.waitForFunction(() => window.zykTest.presented >= 5);
+    await page.touchscreen.tap(500, 300);
+    assert.equal(await web.untilEnded(page), 0);
+    const from = await page.evaluate(() => window.zykTest.presentTimes.length);
+    await page.waitForFunction((n) => window.zykTest.presentTimes.length >= n + 6, from);
+    const gaps = await page.evaluate((n) => {
+      const times = window.zykTest.presentTimes.slice(n);
+      return times.slice(1).map((t, k) => t - times[k]);
+    }, from);
+    // The first may come early: the end's own picture starts a blink partway.
+    for (const gap of gaps.slice(1)) assert.ok(gap > 150, `blinks ${gaps.map((g) => g.toFixed(1)).join(', ')} ms apart`);
+  } finally {
+    await context.close();
+  }
+});

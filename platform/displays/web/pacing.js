@@ -1,58 +1,41 @@
-// When the page's retraces fall due: at the VGA's 70.086 Hz on the page's
-// clock, at a rate ?refresh= gives, or one every k animation frames of the
-// display, k the whole number that brings the display's rate nearest the
-// VGA's. The display's rate is measured from the animation frames' times.
+// When the page's retraces fall due, by the pace the C++ side chooses
+// (web_pace.cpp, the rule of every live display) from ?refresh=, the
+// buttons and the display's rate, which is measured here from the
+// animation frames' times: on the page's clock, or one retrace every k
+// animation frames of the display.
 'use strict';
 
 var ZykPacing = (function () {
-  var kVgaHz = 125875 / 1796;
   // Past this many periods late the schedule starts again from now rather
   // than racing to catch up (a stall, a hidden spell).
   var kStallPeriods = 8;
-  // The default follows the display where its pace is this close to the VGA's.
-  var kNearVga = 0.03;
   // Animation frames further apart than this are a pause, not the display.
   var kPauseMs = 250;
-  // Rates outside these are no display's.
-  var kLowestHz = 24, kHighestHz = 500;
 
-  // What the page was asked for: 'vga', 'display', a rate, or null (the default).
-  var choice = null;
   var intervals = [];  // [time, ms since the frame before] over the last second
   var lastFrame = -1;
-  var displayHz = 0;   // 0 while not known
+  var measuredHz = 0;  // what was last told to the C++ side, 0 while not known
+  var measuring = true;
   var onChange = null;
   var waiter = null, framesSinceRetrace = 0, looping = false;
   var schedule = { hz: 0, start: 0, first: -1 };
 
-  // ?refresh=vga|display|HZ; anything else warns once and is the default.
-  function readParameter() {
-    var text = new URLSearchParams(location.search).get('refresh');
-    if (text === null) return;
-    if (text === 'vga' || text === 'display') {
-      choice = text;
-    } else if (/^[0-9]+(\.[0-9]+)?$/.test(text) && +text >= 50 && +text <= 250) {
-      choice = +text;
-    } else {
-      console.warn('zyk: ignoring refresh=' + JSON.stringify(text) + ': it takes vga, display or a rate from 50 to 250 Hz');
-    }
-  }
+  function hooks() { return typeof window.zykTest === 'object' && window.zykTest ? window.zykTest : null; }
 
-  // The display's frames per retrace.
-  function framesPerRetrace(hz) {
-    var k = Math.max(1, Math.floor(hz / kVgaHz));
-    return Math.abs(hz / (k + 1) - kVgaHz) < Math.abs(hz / k - kVgaHz) ? k + 1 : k;
-  }
-
-  // The pace as it is now: { hz, display } where `display` means one
-  // retrace every `frames` animation frames.
+  // The pace as the C++ side chose it: { hz, display, frames } where
+  // `display` means one retrace every `frames` animation frames.
   function pace() {
-    if (typeof choice === 'number') return { hz: choice, display: false };
-    if (choice !== 'vga' && displayHz) {
-      var frames = framesPerRetrace(displayHz), hz = displayHz / frames;
-      if (choice === 'display' || Math.abs(hz / kVgaHz - 1) <= kNearVga) return { hz: hz, display: true, frames: frames };
-    }
-    return { hz: kVgaHz, display: false };
+    var frames = Module._ZykPaceFrames();
+    return { hz: Module._ZykPaceHz(), display: frames > 0, frames: frames };
+  }
+
+  function tell(hz) {
+    var before = pace();
+    measuredHz = hz;
+    Module._ZykDisplayMeasured(hz);
+    var after = pace();
+    if (before.display !== after.display || before.hz !== after.hz) schedule.first = -1;
+    if (onChange) onChange();
   }
 
   // The mean of the middle half: as robust as the median, and finer than
@@ -65,25 +48,21 @@ var ZykPacing = (function () {
   }
 
   // The typical interval over the last second: one slow frame, or a few,
-  // cannot move it, and a new display shows within half a second.
+  // cannot move it, and a new display shows within half a second. A test
+  // may stand in for the display with a rate of its own.
   function measure(now) {
+    var test = hooks();
+    if (test && typeof test.displayHz === 'number') {
+      if (test.displayHz !== measuredHz) tell(test.displayHz);
+      return;
+    }
     if (lastFrame >= 0 && now - lastFrame < kPauseMs) intervals.push([now, now - lastFrame]);
     lastFrame = now;
     while (intervals.length && now - intervals[0][0] > 1000) intervals.shift();
-    var hz = 0;
-    if (intervals.length >= 10 && now - intervals[0][0] >= 500) {
-      hz = 1000 / middleMean(intervals.map(function (entry) { return entry[1]; }));
-      if (!(hz >= kLowestHz && hz <= kHighestHz)) hz = 0;
-    }
+    if (intervals.length < 10 || now - intervals[0][0] < 500) return;
+    var hz = 1000 / middleMean(intervals.map(function (entry) { return entry[1]; }));
     // A rate that only jitters keeps its figure, so the pace holds still.
-    if (!hz) return;
-    if (!displayHz || Math.abs(hz - displayHz) > 0.005 * displayHz) {
-      var before = pace();
-      displayHz = hz;
-      var after = pace();
-      if (before.display !== after.display || before.hz !== after.hz) schedule.first = -1;
-      if (onChange) onChange();
-    }
+    if (!measuredHz || Math.abs(hz - measuredHz) > 0.005 * measuredHz) tell(hz);
   }
 
   // Every animation frame the page sees comes here, its own drawing's
@@ -92,7 +71,7 @@ var ZykPacing = (function () {
   // and wakes the retrace every k frames.
   function frame(now) {
     if (now === lastFrame) return;
-    measure(now);
+    if (measuring) measure(now);
     ++framesSinceRetrace;
     var current = pace();
     if (waiter && current.display && framesSinceRetrace >= current.frames) {
@@ -105,7 +84,7 @@ var ZykPacing = (function () {
   }
 
   function keepLooping() {
-    if (looping || !pace().display) return;
+    if (looping || !pace().display || (!measuring && !waiter)) return;
     looping = true;
     requestAnimationFrame(function (now) {
       looping = false;
@@ -141,8 +120,9 @@ var ZykPacing = (function () {
     });
   }
 
+  // 'vga' or 'display', from the buttons.
   function choose(what) {
-    choice = what;
+    Module._ZykChoosePace(what === 'display' ? 2 : 1);
     schedule.first = -1;
     // A retrace waiting for the display goes on the clock instead.
     if (waiter && !pace().display) {
@@ -154,11 +134,18 @@ var ZykPacing = (function () {
     if (onChange) onChange();
   }
 
+  // While nothing moves (the end screen), the frames the page draws now and
+  // then are no measure of the display: the last good one stands.
+  function setMeasuring(on) {
+    measuring = on;
+    lastFrame = -1;
+    intervals = [];
+    keepLooping();
+  }
+
   return {
-    vgaHz: kVgaHz,
     start: function (changed) {
       onChange = changed;
-      readParameter();
       // The first animation frames measure the display even before a
       // picture is drawn.
       var first = 30;
@@ -169,11 +156,18 @@ var ZykPacing = (function () {
     },
     frame: frame,
     choose: choose,
-    choice: function () { return choice; },
+    setMeasuring: setMeasuring,
     pace: pace,
-    displayHz: function () { return displayHz; },
+    // 0 the default, 1 the VGA's, 2 the display's, 3 a rate of its own.
+    choice: function () { return Module._ZykPaceChoice(); },
+    displayUnknown: function () { return Module._ZykPaceDisplayUnknown() !== 0; },
+    vgaHz: function () { return Module._ZykVgaHz(); },
+    // The rate last measured (or given by a test), before the rule judged it.
+    measuredHz: function () { return measuredHz; },
+    // The display's rate as the pace believes it, 0 while unknown.
+    displayHz: function () { return Module._ZykDisplayHz(); },
     // The display's own pace, one retrace every k frames, or 0 while unknown.
-    displayPace: function () { return displayHz ? displayHz / framesPerRetrace(displayHz) : 0; },
+    displayPace: function () { return Module._ZykDisplayPaceHz(); },
     untilRetrace: untilRetrace,
   };
 })();

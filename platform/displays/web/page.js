@@ -143,20 +143,21 @@ var ZykPage = (function () {
 
   // The two paces on their buttons, the one in force pressed.
   function showPace() {
-    var current = ZykPacing.pace(), displayPace = ZykPacing.displayPace();
-    vgaButton.textContent = formatHz(ZykPacing.vgaHz) + ' (VGA)';
-    vgaButton.setAttribute('aria-pressed', String(!current.display && current.hz === ZykPacing.vgaHz));
+    var current = ZykPacing.pace(), displayPace = ZykPacing.displayPace(), vgaHz = ZykPacing.vgaHz();
+    vgaButton.textContent = formatHz(vgaHz) + ' (VGA)';
+    vgaButton.setAttribute('aria-pressed', String(!current.display && current.hz === vgaHz));
     displayButton.disabled = !displayPace;
     displayButton.textContent = (displayPace ? formatHz(displayPace) : '? Hz') + ' (this screen)';
     displayButton.setAttribute('aria-pressed', String(current.display));
     var test = hooks();
-    if (test) test.pace = { hz: current.hz, display: current.display, displayHz: ZykPacing.displayHz() };
+    if (test) test.pace = { hz: current.hz, display: current.display, frames: current.frames, displayHz: ZykPacing.displayHz(),
+                             measuredHz: ZykPacing.measuredHz() };
   }
 
   // Asked for the display's pace, the page says once when it cannot learn it.
   function warnIfDisplayUnknown() {
-    if (ZykPacing.choice() === 'display' && !ZykPacing.displayHz() && running)
-      setStatus("This screen's refresh rate is not known: the VGA's " + formatHz(ZykPacing.vgaHz) + '.');
+    if (ZykPacing.displayUnknown() && running)
+      setStatus("This screen's refresh rate is not known: the VGA's " + formatHz(ZykPacing.vgaHz()) + '.');
   }
 
   // Ctrl+F5, as in DOSBox: the screen as the emulated PC holds it, a PNG
@@ -266,7 +267,8 @@ var ZykPage = (function () {
       canvas.focus();
     });
     ZykPacing.start(showPace);
-    showPace();
+    // The pace is the C++ side's, there once the runtime is.
+    Module.onRuntimeInitialized = showPace;
     setTimeout(warnIfDisplayUnknown, 2000);
     // In another page's frame the keys come after a click into it; on its
     // own the page takes them at once.
@@ -309,11 +311,13 @@ var ZykPage = (function () {
     saveRgba: saveRgba,
     ended: function (code) {
       running = false;
+      ZykPacing.setMeasuring(false);
       document.body.dataset.exitCode = String(code);
       setStatus('Exit code ' + code + '. A key or a click starts it again.');
     },
     restart: function () {
       running = true;
+      ZykPacing.setMeasuring(true);
       delete document.body.dataset.exitCode;
       setStatus('');
       if (wakeRestart) {

@@ -17,6 +17,7 @@
 #include "platform/displays/key_press.h"
 #include "platform/displays/screenshot_picture.h"
 #include "platform/os/local_clock.h"
+#include "platform/displays/web/web_pace.h"
 #include "platform/displays/web/web_page.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/emulated/screen_picture.h"
@@ -156,6 +157,7 @@ ClockTime ClockForRun() {
 
 uint8_t RunOnce() {
     PowerOn(ClockForRun());
+    FollowPagePace();
     Machine& pc = Pc();
     pc.on_event = OnEvent;
     pc.on_wait_for_key = OnWaitForKey;

@@ -125,10 +125,10 @@ TEST(TextScreen, NinthColumnRepeatsTheEighthOnlyForLineDrawing) {
     EXPECT_GE(across, 1);
 }
 
-// The cursor covers lines 14 and 15 of its cell, all nine dots, in the
+// The cursor covers lines 13 and 14 of its cell, all nine dots, in the
 // colour of the cell's character, for 8 retraces of every 16; the BIOS's
 // position after the exit line is row 1, column 0.
-TEST(TextScreen, CursorIsLinesFourteenAndFifteenOfItsCellAndBlinks) {
+TEST(TextScreen, CursorIsLinesThirteenAndFourteenOfItsCellAndBlinks) {
     host::PowerOn();
     SetVideoMode(3);
     SetCursor(12, 40);
@@ -148,15 +148,15 @@ TEST(TextScreen, CursorIsLinesFourteenAndFifteenOfItsCellAndBlinks) {
             std::string want;
             for (int dot = 0; dot < 8; ++dot) want += (host::TextFont['_' * 16 + line] >> (7 - dot)) & 1 ? '#' : '.';
             want += '.';
-            if (c.shown && line >= 14) want = "#########";
+            if (c.shown && (line == 13 || line == 14)) want = "#########";
             EXPECT_EQ(cell.substr(size_t(line) * 10, 9), want) << "line " << line;
         }
         // No other cell has a cursor.
         EXPECT_EQ(Cell(picture, 12, 41, host::TextColourEntry(7), host::TextColourEntry(0)), kBlankCell);
         EXPECT_EQ(Cell(picture, 13, 40, host::TextColourEntry(7), host::TextColourEntry(0)), kBlankCell);
     }
-    // Line 15 of '_' is its paper: the cursor alone lights it.
-    EXPECT_EQ(host::TextFont['_' * 16 + 15], 0);
+    // One of the cursor's lines is the glyph's paper: the cursor alone lights it.
+    EXPECT_TRUE(host::TextFont['_' * 16 + 13] == 0 || host::TextFont['_' * 16 + 14] == 0);
     // The exit line leaves it at row 1, column 0, under a blank cell: grey.
     const uint8_t text[] = {3, 'Z', 'Y', 'K'};
     ConsoleAttribute = 0x07;

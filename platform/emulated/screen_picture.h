@@ -32,10 +32,11 @@ constexpr int kTextCellWidth = 9;
 constexpr int kTextCellHeight = 16;
 constexpr int kTextScreenWidth = 80 * kTextCellWidth;    // 720
 constexpr int kTextScreenHeight = 25 * kTextCellHeight;  // 400
-// The cursor covers lines 14 and 15 of its cell, and blinks: shown for 8
+// The cursor covers lines 13 and 14 of its cell, the start and end lines
+// 0Dh and 0Eh that the video BIOS sets for mode 3, and blinks: shown for 8
 // retraces, hidden for 8.
-constexpr int kCursorFirstLine = 14;
-constexpr int kCursorLastLine = 15;
+constexpr int kCursorFirstLine = 13;
+constexpr int kCursorLastLine = 14;
 constexpr uint64_t kCursorBlinkRetraces = 8;
 
 // Whether the text cursor shows at retrace n.

@@ -22,8 +22,8 @@ async function untilCursor(page, shows) {
   await page.waitForFunction(([wanted, width, height]) => {
     const canvas = document.getElementById('screen');
     if (window.zykTest.shownWidth !== width) return false;
-    // One dot of its bottom line, line 15 of the cell: a screen row that shows it alone.
-    const row = Math.ceil(31 * canvas.height / height);
+    // One dot of its bottom line, line 14 of the cell: a screen row that shows it alone.
+    const row = Math.ceil(30 * canvas.height / height);
     return (canvas.getContext('2d').getImageData(3, row, 1, 1).data[0] > 0) === wanted;
   }, [shows, kTextWidth, kTextHeight]);
 }
@@ -57,7 +57,7 @@ test('a tap ends the run with "made by ZYK" on the text screen, exit code 0, the
     assert.equal(first.shown.width, kTextWidth);
     assert.equal(first.shown.height, kTextHeight);
     assert.equal(web.differences(first.shown, first.expected), '');
-    // The cursor on row 1 comes and goes, lines 14 and 15 of the cell, in
+    // The cursor on row 1 comes and goes, lines 13 and 14 of the cell, in
     // step with the retraces the page counts on: shown for 8, hidden for 8.
     await untilCursor(page, true);
     await untilCursor(page, false);

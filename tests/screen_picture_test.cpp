@@ -73,22 +73,64 @@ TEST(TextScreen, DrawsACellFromTheFontWithABlankNinthColumn) {
     EXPECT_EQ(Cell(picture, 7, 33, yellow, blue),
               ".........\n"
               ".........\n"
+              "...#.....\n"
+              "..###....\n"
+              ".##.##...\n"
+              "##...##..\n"
+              "##...##..\n"
+              "#######..\n"
+              "##...##..\n"
+              "##...##..\n"
+              "##...##..\n"
+              "##...##..\n"
               ".........\n"
               ".........\n"
-              "...##....\n"
-              "..#..#...\n"
-              "..#..#...\n"
-              ".#....#..\n"
-              ".#....#..\n"
-              ".######..\n"
-              ".#....#..\n"
-              ".#....#..\n"
-              ".#....#..\n"
-              ".#....#..\n"
               ".........\n"
               ".........\n");
     for (const auto& [row, column] : {std::pair{7, 32}, {7, 34}, {6, 33}, {8, 33}})
         EXPECT_EQ(Cell(picture, row, column, host::TextColourEntry(7), host::TextColourEntry(0)), kBlankCell);
+}
+
+// A VGA's glyphs have vertical strokes two dots wide: in the exit line and
+// the break echo hardly a lit dot stands alone in its row, where a console
+// font of 1-dot stems leaves most of them alone.
+TEST(TextFont, ExitLineAndBreakEchoHaveStrokesTwoDotsWide) {
+    int lit = 0, alone = 0;
+    for (const char character : std::string("made by ZYK^C")) {
+        for (int line = 0; line < kTextCellHeight; ++line) {
+            const unsigned row = host::TextFont[uint8_t(character) * 16 + line];
+            for (int dot = 0; dot < 8; ++dot) {
+                const unsigned bit = 0x80u >> dot;
+                if (!(row & bit)) continue;
+                ++lit;
+                alone += !(row & (bit << 1 | bit >> 1) & 0xFF);
+            }
+        }
+    }
+    EXPECT_GT(lit, 200);
+    EXPECT_LT(alone * 20, lit) << alone << " of " << lit << " lit dots stand alone in their row";
+}
+
+// Code page 437's box drawing, B3h to DAh, joins up from cell to cell: each
+// character reaches exactly the edges of its cell that its arms point to.
+TEST(TextFont, LineDrawingReachesTheEdgesItsArmsPointTo) {
+    constexpr unsigned U = 1, D = 2, L = 4, R = 8;  // up, down, left, right
+    // B3h onwards: │ ┤ ╡ ╢ ╖ ╕ ╣ ║ ╗ ╝ ╜ ╛ ┐ └ ┴ ┬ ├ ─ ┼ ╞ ╟ ╚ ╔ ╩ ╦ ╠ ═ ╬ ╧ ╨ ╤ ╥ ╙ ╘ ╒ ╓ ╫ ╪ ┘ ┌
+    constexpr unsigned kArms[] = {
+        U | D,     U | D | L, U | D | L,     U | D | L,     D | L,         D | L,         U | D | L, U | D,
+        D | L,     U | L,     U | L,         U | L,         D | L,         U | R,         U | L | R, D | L | R,
+        U | D | R, L | R,     U | D | L | R, U | D | R,     U | D | R,     U | R,         D | R,     U | L | R,
+        D | L | R, U | D | R, L | R,         U | D | L | R, U | L | R,     U | L | R,     D | L | R, D | L | R,
+        U | R,     U | R,     D | R,         D | R,         U | D | L | R, U | D | L | R, U | L,     D | R,
+    };
+    static_assert(sizeof kArms / sizeof kArms[0] == 0xDA - 0xB3 + 1);
+    for (int c = 0xB3; c <= 0xDA; ++c) {
+        const uint8_t* glyph = &host::TextFont[c * 16];
+        unsigned left = 0, right = 0;
+        for (int line = 0; line < kTextCellHeight; ++line) left |= glyph[line] & 0x80, right |= glyph[line] & 0x01;
+        const unsigned reaches = (glyph[0] ? U : 0) | (glyph[15] ? D : 0) | (left ? L : 0) | (right ? R : 0);
+        EXPECT_EQ(reaches, kArms[c - 0xB3]) << "character " << std::hex << c << "h";
+    }
 }
 
 // Every character's cell is its glyph in the font, dot for dot; the ninth
@@ -164,7 +206,7 @@ TEST(TextScreen, CursorIsLinesThirteenAndFourteenOfItsCellAndBlinks) {
     WriteConsoleLine(text);
     const IndexedPicture after = host::CaptureScreen(0);
     EXPECT_EQ(Cell(after, 1, 0, host::TextColourEntry(7), host::TextColourEntry(0)),
-              kBlankCell.substr(0, 14 * 10) + "#########\n#########\n");
+              kBlankCell.substr(0, 13 * 10) + "#########\n#########\n" + kBlankCell.substr(15 * 10));
 }
 
 TEST(GraphicsScreen, IsThePlaneWithPixelsFiveBySix) {

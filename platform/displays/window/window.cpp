@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/displays/window/renderer_drawing.h"
+#include "platform/displays/window/surface_drawing.h"
 #include "platform/displays/window/window_keys.h"
 
 namespace host {
@@ -83,31 +85,24 @@ void Window::Show() {
 }
 
 void Window::Close() {
-    DestroyTextures();
-    if (renderer_) SDL_DestroyRenderer(renderer_);
+    back_end_.reset();
     if (window_) SDL_DestroyWindow(window_);
-    renderer_ = nullptr;
     window_ = nullptr;
     SDL_Quit();  // also undoes a failed SDL_Init and clears the hints
 }
 
 void Window::Present(const IndexedPicture& picture) {
-    ToArgb(picture, &argb_);
-    if (picture.width != picture_w_ || picture.height != picture_h_) {
-        DestroyTextures();
-        needs_redraw_ = true;
-    }
-    picture_w_ = picture.width;
-    picture_h_ = picture.height;
-    uploaded_ = false;
+    ToArgb(picture, &picture_.argb);
+    const bool resized = picture.width != picture_.width || picture.height != picture_.height;
+    if (resized) needs_redraw_ = true;
+    picture_.width = picture.width;
+    picture_.height = picture.height;
+    if (back_end_) back_end_->PictureChanged(resized);
     Redraw();
 }
 
 void Window::Redraw() {
-    if (renderer_)
-        RedrawWithRenderer();
-    else
-        RedrawOnSurface();
+    if (back_end_) back_end_->Draw(picture_, needs_redraw_);
     needs_redraw_ = false;
 }
 
@@ -160,42 +155,44 @@ bool Window::ChooseDrawing(std::string* reason) {
     const bool chosen = NonEmpty(driver);
     if (chosen && !SDL_strcasecmp(driver, "software")) {
         drawing_ = "window surface (SDL_RENDER_DRIVER=software)";
-        return UseSurface(reason);
+        return UseSurface(nullptr, reason);
     }
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    SDL_Renderer* renderer = SDL_CreateRenderer(window_, -1, 0);
     SDL_RendererInfo info;
-    if (!renderer_ || SDL_GetRendererInfo(renderer_, &info) != 0) {
+    if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0) {
         const std::string error = SDL_GetError();
-        if (chosen) return Fail("cannot draw in a window: " + error, reason);
+        if (chosen) {
+            if (renderer) SDL_DestroyRenderer(renderer);
+            return Fail("cannot draw in a window: " + error, reason);
+        }
         drawing_ = "window surface (no renderer: " + error + ")";
-        return UseSurface(reason);
+        return UseSurface(renderer, reason);
     }
     drawing_ = info.name;
-    render_targets_ = info.flags & SDL_RENDERER_TARGETTEXTURE;
-    max_texture_w_ = info.max_texture_width > 0 ? info.max_texture_width : 16384;
-    max_texture_h_ = info.max_texture_height > 0 ? info.max_texture_height : 16384;
     std::string gl;
     if (!SDL_strncasecmp(info.name, "opengl", 6) && SoftwareOpenGl(&gl)) {
         if (chosen) {
             drawing_ += " (" + gl + ")";
         } else {
             drawing_ = "window surface (OpenGL is " + gl + ")";
-            return UseSurface(reason);
+            return UseSurface(renderer, reason);
         }
     }
+    back_end_ = std::make_unique<RendererDrawing>(window_, renderer, info);
     return true;
 }
 
 // A fresh window with no OpenGL about it, and a plain X11 shared memory
-// image (or the platform's own) behind its surface.
-bool Window::UseSurface(std::string* reason) {
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    renderer_ = nullptr;
+// image (or the platform's own) behind its surface. The renderer tried
+// first, if any, goes with the old window.
+bool Window::UseSurface(SDL_Renderer* renderer, std::string* reason) {
+    if (renderer) SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window_);
     window_ = nullptr;
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!CreateWindow(reason)) return false;
     if (!SDL_GetWindowSurface(window_)) return Fail(std::string("cannot draw in a window: ") + SDL_GetError(), reason);
+    back_end_ = std::make_unique<SurfaceDrawing>(window_);
     return true;
 }
 
@@ -211,155 +208,6 @@ bool Window::Fail(const std::string& why, std::string* reason) {
     *reason = why;
     Close();
     return false;
-}
-
-void Window::DestroyTextures() {
-    if (screen_) SDL_DestroyTexture(screen_);
-    if (upscaled_) SDL_DestroyTexture(upscaled_);
-    screen_ = upscaled_ = nullptr;
-    upscaled_w_ = upscaled_h_ = 0;
-}
-
-// The part of the window's w x h pixels that lies on its display: all of
-// it, unless the window is larger than the screen or hangs off its edge.
-// Only that part can be seen, so only that part is drawn.
-Rectangle Window::VisiblePart(int w, int h) const {
-    const Rectangle all = {0, 0, w, h};
-    int x = 0, y = 0, window_w = 0, window_h = 0;
-    SDL_GetWindowPosition(window_, &x, &y);
-    SDL_GetWindowSize(window_, &window_w, &window_h);
-    SDL_Rect bounds;
-    const int display = SDL_GetWindowDisplayIndex(window_);
-    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0 || window_w <= 0 || window_h <= 0) return all;
-    // In the surface's pixels, which may be more than the window's points.
-    const double sx = double(w) / window_w, sy = double(h) / window_h;
-    const Rectangle screen = {int((bounds.x - x) * sx), int((bounds.y - y) * sy), int(bounds.w * sx + 1),
-                              int(bounds.h * sy + 1)};
-    return Intersection(all, screen);
-}
-
-void Window::RedrawOnSurface() {
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (!surface) return;
-    const Rectangle rect = FourThirdsRect(surface->w, surface->h);
-    const Rectangle visible = VisiblePart(surface->w, surface->h);
-    // A new surface (after a resize) starts with nothing in it, and a part
-    // that comes into view may hold nothing yet.
-    const bool fresh = surface != surface_ || surface->w != surface_w_ || surface->h != surface_h_ ||
-                       !SameRectangle(visible, visible_);
-    const bool whole = needs_redraw_ || fresh;
-    surface_ = surface;
-    surface_w_ = surface->w;
-    surface_h_ = surface->h;
-    visible_ = visible;
-    if (visible.w == 0 || visible.h == 0) return;
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-    if (fresh) {
-        const SDL_Rect fill = {visible.x, visible.y, visible.w, visible.h};
-        SDL_FillRect(surface, &fill, SDL_MapRGB(surface->format, 0, 0, 0));
-        scaler_.Forget();
-    }
-    std::vector<SharpScaler::Rows> written;
-    Rectangle part = {0, 0, 0, 0};
-    if (!argb_.empty() && rect.w > 0 && rect.h > 0) {
-        scaler_.Prepare(picture_w_, picture_h_, rect.w, rect.h);
-        scaler_.Clip({visible.x - rect.x, visible.y - rect.y, visible.w, visible.h});
-        part = scaler_.part();
-    }
-    if (part.w > 0 && part.h > 0) {
-        const int bytes = surface->format->BytesPerPixel;
-        uint8_t* at = static_cast<uint8_t*>(surface->pixels) + size_t(rect.y + part.y) * size_t(surface->pitch) +
-                      size_t(rect.x + part.x) * size_t(bytes);
-        const uint32_t format = surface->format->format;
-        if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) {
-            written = scaler_.Scale(argb_.data(), at, surface->pitch);
-        } else {
-            converted_.resize(size_t(part.w) * size_t(part.h));
-            written = scaler_.Scale(argb_.data(), reinterpret_cast<uint8_t*>(converted_.data()), part.w * 4);
-            for (const SharpScaler::Rows& rows : written)
-                SDL_ConvertPixels(part.w, rows.end - rows.first, SDL_PIXELFORMAT_ARGB8888,
-                                  &converted_[size_t(rows.first - part.y) * size_t(part.w)], part.w * 4, format,
-                                  at + size_t(rows.first - part.y) * size_t(surface->pitch), surface->pitch);
-        }
-    }
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    if (whole) {
-        if (SameRectangle(visible, {0, 0, surface->w, surface->h})) {
-            SDL_UpdateWindowSurface(window_);
-        } else {
-            const SDL_Rect shown = {visible.x, visible.y, visible.w, visible.h};
-            SDL_UpdateWindowSurfaceRects(window_, &shown, 1);
-        }
-        return;
-    }
-    std::vector<SDL_Rect> changed;
-    for (const SharpScaler::Rows& rows : written)
-        changed.push_back({rect.x + part.x, rect.y + rows.first, part.w, rows.end - rows.first});
-    if (!changed.empty()) SDL_UpdateWindowSurfaceRects(window_, changed.data(), int(changed.size()));
-}
-
-void Window::RedrawWithRenderer() {
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    if (!argb_.empty() && UploadPicture()) {
-        int out_w = 0, out_h = 0;
-        SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-        const Rectangle r = FourThirdsRect(out_w, out_h);
-        const SDL_Rect rect = {r.x, r.y, r.w, r.h};
-        SDL_Texture* source = Sharpened(rect);
-        SDL_RenderCopy(renderer_, source, nullptr, &rect);
-    }
-    SDL_RenderPresent(renderer_);
-}
-
-bool Window::UploadPicture() {
-    if (!screen_) {
-        screen_ =
-            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, picture_w_, picture_h_);
-        if (!screen_) return false;
-        SDL_SetTextureScaleMode(screen_, SDL_ScaleModeNearest);
-        uploaded_ = false;
-    }
-    if (!uploaded_) uploaded_ = SDL_UpdateTexture(screen_, nullptr, argb_.data(), picture_w_ * 4) == 0;
-    return uploaded_;
-}
-
-// Sharp scaling on the GPU: the picture blown up by whole pixels,
-// nearest-neighbour, to at least the rectangle's size, which the final
-// copy brings to the rectangle with linear filtering. The blow-up stops at
-// the display's size: beyond it the linear copy's blur is under a pixel of
-// the screen anyway, and a window far larger than the screen must not make
-// a texture to match.
-SDL_Texture* Window::Sharpened(const SDL_Rect& rect) {
-    if (!render_targets_) return screen_;
-    int limit_w = max_texture_w_, limit_h = max_texture_h_;
-    SDL_Rect bounds;
-    const int display = SDL_GetWindowDisplayIndex(window_);
-    if (display >= 0 && SDL_GetDisplayBounds(display, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) {
-        // Whole pixels up to the next multiple past the screen.
-        limit_w = std::min(limit_w, bounds.w + picture_w_);
-        limit_h = std::min(limit_h, bounds.h + picture_h_);
-    }
-    int fx = (rect.w + picture_w_ - 1) / picture_w_, fy = (rect.h + picture_h_ - 1) / picture_h_;
-    fx = std::max(1, std::min(fx, limit_w / picture_w_));
-    fy = std::max(1, std::min(fy, limit_h / picture_h_));
-    if (fx == 1 && fy == 1) return screen_;
-    if (!upscaled_ || upscaled_w_ != fx * picture_w_ || upscaled_h_ != fy * picture_h_) {
-        if (upscaled_) SDL_DestroyTexture(upscaled_);
-        upscaled_w_ = fx * picture_w_;
-        upscaled_h_ = fy * picture_h_;
-        upscaled_ =
-            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, upscaled_w_, upscaled_h_);
-        if (!upscaled_) {
-            upscaled_w_ = upscaled_h_ = 0;
-            return screen_;
-        }
-        SDL_SetTextureScaleMode(upscaled_, SDL_ScaleModeLinear);
-    }
-    if (SDL_SetRenderTarget(renderer_, upscaled_) != 0) return screen_;
-    SDL_RenderCopy(renderer_, screen_, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
-    return upscaled_;
 }
 
 void Window::ToggleFullScreen() {
@@ -399,7 +247,7 @@ void Window::Handle(const SDL_Event& event, std::vector<WindowInput>* inputs) {
             display_changed_ = true;
         break;
     case SDL_RENDER_DEVICE_RESET:
-        DestroyTextures();
+        if (back_end_) back_end_->DeviceLost();
         needs_redraw_ = true;
         break;
     case SDL_RENDER_TARGETS_RESET: needs_redraw_ = true; break;
@@ -422,6 +270,6 @@ bool Window::TakeDisplayChange() {
     return changed;
 }
 
-bool Window::SetVsync(bool on) { return renderer_ && SDL_RenderSetVSync(renderer_, on ? 1 : 0) == 0 && on; }
+bool Window::SetVsync(bool on) { return back_end_ && back_end_->SetVsync(on); }
 
 }  // namespace host

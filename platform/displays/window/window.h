@@ -8,11 +8,12 @@
 #include <SDL.h>
 #include <stdint.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/displays/window/window_drawing.h"
 #include "platform/displays/window/window_keys.h"
-#include "platform/displays/window/window_scaling.h"
 #include "platform/emulated/refresh_rate.h"
 #include "platform/emulated/screen_picture.h"
 
@@ -61,15 +62,9 @@ public:
 private:
     bool StartVideo(std::string* reason);
     bool ChooseDrawing(std::string* reason);
-    bool UseSurface(std::string* reason);
+    bool UseSurface(SDL_Renderer* renderer, std::string* reason);
     bool CreateWindow(std::string* reason);
     bool Fail(const std::string& why, std::string* reason);
-    void DestroyTextures();
-    Rectangle VisiblePart(int w, int h) const;
-    void RedrawOnSurface();
-    void RedrawWithRenderer();
-    bool UploadPicture();
-    SDL_Texture* Sharpened(const SDL_Rect& rect);
     void ToggleFullScreen();
     void Handle(const SDL_Event& event, std::vector<WindowInput>* inputs);
     static void AddKeystrokes(int count, std::vector<WindowInput>* inputs);
@@ -77,23 +72,8 @@ private:
     SDL_Window* window_ = nullptr;
     int width_ = 320, height_ = 240;
     std::string drawing_ = "unknown";
-    // The renderer's way.
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* screen_ = nullptr;
-    SDL_Texture* upscaled_ = nullptr;
-    bool render_targets_ = false;
-    int max_texture_w_ = 16384, max_texture_h_ = 16384;
-    int upscaled_w_ = 0, upscaled_h_ = 0;
-    bool uploaded_ = false;
-    // The surface's way.
-    SharpScaler scaler_;
-    std::vector<uint32_t> converted_;
-    SDL_Surface* surface_ = nullptr;
-    int surface_w_ = 0, surface_h_ = 0;
-    Rectangle visible_ = {0, 0, 0, 0};
-    // The picture.
-    int picture_w_ = 0, picture_h_ = 0;
-    std::vector<uint32_t> argb_;
+    std::unique_ptr<WindowDrawing> back_end_;
+    WindowPicture picture_;
     bool needs_redraw_ = false;
     bool display_changed_ = false;
     UnnamedKeyPresses unnamed_keys_;

@@ -347,6 +347,40 @@ std::string DisplayNamed() {
     return "";
 }
 
+// A break before the intro has started ends it as one in its first frame
+// would.
+[[noreturn]] void EndOnABreakBeforeTheStart(std::unique_ptr<WindowSide> side, std::thread* window_thread) {
+    ShowOnTerminal("^C\r\n");
+    EndBesideAStuckWindow(std::move(side), window_thread, 255);
+}
+
+// Waits until the window's thread has opened the window or failed to, or
+// until kOpenWait has passed, when the window is given up; a break signal
+// meanwhile ends zyk.
+WindowSide::Opening AwaitWindow(std::unique_ptr<WindowSide>* side, std::thread* window_thread) {
+    const auto deadline = std::chrono::steady_clock::now() + kOpenWait;
+    WindowSide::Opening opening = WindowSide::Opening::kWaiting;
+    while ((opening = (*side)->AwaitOpening(kOpenSlice, deadline)) == WindowSide::Opening::kWaiting)
+        if (TakeBreakSignal()) EndOnABreakBeforeTheStart(std::move(*side), window_thread);
+    return opening;
+}
+
+// A window that failed to open, or was given up, and why: false. A thread
+// stuck in the display server keeps its side and is left to itself.
+bool LetTheWindowGo(WindowSide::Opening opening, std::unique_ptr<WindowSide> side, std::thread* window_thread,
+                    std::string* reason) {
+    if (opening == WindowSide::Opening::kFailed) {
+        window_thread->join();
+        *reason = side->reason;
+        return false;
+    }
+    *reason = "the display server" + DisplayNamed() + " has not answered within " +
+              std::to_string(std::chrono::seconds(kOpenWait).count()) + " s";
+    given_up_side = side.release();
+    window_thread->detach();
+    return false;
+}
+
 }  // namespace
 
 // The run's side of the refresh: the pace it chose for the display's rate,
@@ -388,30 +422,9 @@ private:
 bool RunInWindow(RefreshChoice refresh, uint8_t* exit_code, std::string* reason) {
     auto side = std::make_unique<WindowSide>();
     std::thread window_thread(RunWindow, side.get());
-    const auto deadline = std::chrono::steady_clock::now() + kOpenWait;
-    for (;;) {
-        const WindowSide::Opening opening = side->AwaitOpening(kOpenSlice, deadline);
-        if (opening == WindowSide::Opening::kOpened) break;
-        if (opening == WindowSide::Opening::kFailed) {
-            window_thread.join();
-            *reason = side->reason;
-            return false;
-        }
-        if (opening == WindowSide::Opening::kGivenUp) {
-            *reason = "the display server" + DisplayNamed() + " has not answered within " +
-                      std::to_string(std::chrono::seconds(kOpenWait).count()) + " s";
-            given_up_side = side.release();
-            window_thread.detach();
-            return false;
-        }
-        if (TakeBreakSignal()) {
-            // A break before the intro has started ends it as one in its
-            // first frame would.
-            *exit_code = 255;
-            ShowOnTerminal("^C\r\n");
-            EndBesideAStuckWindow(std::move(side), &window_thread, *exit_code);
-        }
-    }
+    const WindowSide::Opening opening = AwaitWindow(&side, &window_thread);
+    if (opening != WindowSide::Opening::kOpened)
+        return LetTheWindowGo(opening, std::move(side), &window_thread, reason);
 
     PowerOn(LocalTimeOfDay());
     Machine& pc = Pc();

@@ -686,6 +686,55 @@ TEST(Painter, OneColourChangeForARunOfOneColour) {
     EXPECT_EQ(out, "\x1b[6;21H\x1b[38;2;200;100;0m" + braille);
 }
 
+// The cursor reaches each changed cell the shortest way: across one or two
+// cells that stay blank by spaces, further along the row by a move forward,
+// anywhere else (another row, or on from the last column, where terminals
+// differ) by a move to the place.
+TEST(Painter, ReachesEachChangedCellTheShortestWay) {
+    struct Place {
+        int row, column;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Place> kept;   // lit in both pictures
+        std::vector<Place> added;  // lit in the second only
+        const char* bytes;         // the second paint's, after "\x1b[6;21H" and the first added dot
+    };
+    const Case kCases[] = {
+        {"OneBlankCell", {}, {{5, 20}, {5, 22}}, " \xE2\xA0\x81"},
+        {"TwoBlankCells", {}, {{5, 20}, {5, 23}}, "  \xE2\xA0\x81"},
+        {"ThreeBlankCells", {}, {{5, 20}, {5, 24}}, "\x1b[3C\xE2\xA0\x81"},
+        {"ALitCellBetween", {{5, 21}}, {{5, 20}, {5, 22}}, "\x1b[C\xE2\xA0\x81"},
+        {"TheNextRow", {}, {{5, 20}, {6, 21}}, "\x1b[7;22H\xE2\xA0\x81"},
+        {"TheNextCellThenFurtherDown", {}, {{5, 20}, {5, 21}, {7, 3}}, "\xE2\xA0\x81\x1b[8;4H\xE2\xA0\x81"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<BrailleCell> first(kCells), second(kCells);
+        for (const Place& p : c.kept)
+            first[size_t(p.row * kCellColumns + p.column)] = second[size_t(p.row * kCellColumns + p.column)] =
+                BrailleCell{0x01, {200, 0, 0}};
+        for (const Place& p : c.added) second[size_t(p.row * kCellColumns + p.column)] = BrailleCell{0x01, {200, 0, 0}};
+        host::TerminalPainter painter(ColourDepth::kNone);
+        painter.Reset(TerminalSize{});
+        std::string out;
+        painter.Paint(first.data(), &out);
+        out.clear();
+        painter.Paint(second.data(), &out);
+        EXPECT_EQ(out, std::string("\x1b[6;21H\xE2\xA0\x81") + c.bytes);
+    }
+    // On from the last column the cursor's place is not known.
+    std::vector<BrailleCell> edge(kCells);
+    edge[size_t(5 * kCellColumns + 79)] = edge[size_t(6 * kCellColumns)] = BrailleCell{0x01, {200, 0, 0}};
+    host::TerminalPainter painter(ColourDepth::kNone);
+    painter.Reset(TerminalSize{});
+    std::string out;
+    painter.Paint(std::vector<BrailleCell>(kCells).data(), &out);
+    out.clear();
+    painter.Paint(edge.data(), &out);
+    EXPECT_EQ(out, "\x1b[6;80H\xE2\xA0\x81\x1b[7;1H\xE2\xA0\x81");
+}
+
 }  // namespace
 
 namespace {

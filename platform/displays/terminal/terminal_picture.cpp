@@ -291,60 +291,74 @@ std::string TerminalPainter::Drawing() const {
 
 void TerminalPainter::Paint(const BrailleCell* cells, std::string* out) {
     const bool everything = !trusted_;
-    if (everything) {
-        // Plain attributes, a black background (the PC's colour 0), and a
-        // screen cleared in it.
-        out->append(depth_ == ColourDepth::kXterm256     ? "\x1b[0;48;5;16m"
-                    : depth_ == ColourDepth::kTrueColour ? "\x1b[0;48;2;0;0;0m"
-                                                         : "\x1b[0m");
-        out->append("\x1b[2J");
-        ink_known_ = false;
-        trusted_ = true;
-    }
-    // Where the terminal's cursor is; -1 where this paint does not know it
-    // (at its start, and after the last column, where terminals differ).
-    int cursor_row = -1, cursor_column = -1;
-    for (int r = 0; r < view_.rows; ++r) {
-        const int row = view_.picture_rows[r], screen_row = view_.top + r;
-        const bool shaped = rows_[row].dot_rows == 2;
-        for (int c = 0; c < view_.columns; ++c) {
-            const int column = view_.first_column + c, screen_column = view_.left + c;
-            const BrailleCell cell = PictureCell(cells, rows_[row], column);
-            Shown& shown = shown_[row * kCellColumns + column];
-            const Shown want{cell.dots, cell.dots ? InkOf(cell) : 0u};
-            if (!everything && want.dots == shown.dots && want.ink == shown.ink) continue;
+    if (everything) ClearScreen(out);
+    Cursor cursor;
+    for (int r = 0; r < view_.rows; ++r) PaintRow(cells, r, everything, &cursor, out);
+}
 
-            if (cursor_row != screen_row || cursor_column != screen_column) {
-                const int gap = screen_column - cursor_column;
-                bool blank_gap = cursor_row == screen_row && gap > 0 && gap <= 2;
-                for (int k = 1; blank_gap && k <= gap; ++k)
-                    blank_gap = shown_[row * kCellColumns + column - k].dots == 0;
-                if (blank_gap)
-                    out->append(size_t(gap), ' ');  // as short as a move, and they stay blank
-                else if (cursor_row == screen_row && gap > 0)
-                    AppendCursorForward(gap, out);
-                else
-                    AppendCursorTo(screen_row, screen_column, out);
-            }
-            if (want.dots) {
-                if (depth_ != ColourDepth::kNone && (!ink_known_ || ink_ != want.ink)) {
-                    AppendInk(want.ink, out);
-                    ink_known_ = true;
-                    ink_ = want.ink;
-                }
-                if (glyphs_ == Glyphs::kAscii)
-                    out->push_back(shaped ? AsciiShape(want.dots) : AsciiShade(want.dots));
-                else
-                    out->append(BrailleUtf8(want.dots));
-            } else {
-                out->push_back(' ');
-            }
-            shown = want;
-            cursor_row = screen_row;
-            cursor_column = screen_column + 1;
-            if (cursor_column >= size_.columns) cursor_row = cursor_column = -1;
-        }
+// Plain attributes, a black background (the PC's colour 0), and a screen
+// cleared in it, where nothing is known to be shown.
+void TerminalPainter::ClearScreen(std::string* out) {
+    out->append(depth_ == ColourDepth::kXterm256     ? "\x1b[0;48;5;16m"
+                : depth_ == ColourDepth::kTrueColour ? "\x1b[0;48;2;0;0;0m"
+                                                     : "\x1b[0m");
+    out->append("\x1b[2J");
+    ink_known_ = false;
+    trusted_ = true;
+}
+
+// Row r of the viewport: every cell when `everything`, else those that
+// differ from what was shown.
+void TerminalPainter::PaintRow(const BrailleCell* cells, int r, bool everything, Cursor* cursor, std::string* out) {
+    const int row = view_.picture_rows[r];
+    const Cursor first = {view_.top + r, view_.left};
+    Shown* shown_row = &shown_[row * kCellColumns + view_.first_column];
+    for (int c = 0; c < view_.columns; ++c) {
+        const BrailleCell cell = PictureCell(cells, rows_[row], view_.first_column + c);
+        const Shown want{cell.dots, cell.dots ? InkOf(cell) : 0u};
+        if (!everything && want.dots == shown_row[c].dots && want.ink == shown_row[c].ink) continue;
+        MoveCursor({first.row, first.column + c}, shown_row, c, cursor, out);
+        AppendCell(want, rows_[row].dot_rows == 2, out);
+        shown_row[c] = want;
+        // Past the last column terminals differ in where the cursor is.
+        *cursor = {first.row, first.column + c + 1};
+        if (cursor->column >= size_.columns) *cursor = Cursor{};
     }
+}
+
+// Brings the cursor to `to`, cell c of the row whose shown cells are
+// `shown_row`, by the shortest way: across a gap of one or two cells that
+// stay blank, spaces (as short as a move); along the row, forward; else
+// straight to it.
+void TerminalPainter::MoveCursor(Cursor to, const Shown* shown_row, int c, Cursor* cursor, std::string* out) {
+    if (cursor->row == to.row && cursor->column == to.column) return;
+    const int gap = to.column - cursor->column;
+    const bool along = cursor->row == to.row && gap > 0;
+    bool blank_gap = along && gap <= 2;
+    for (int k = 1; blank_gap && k <= gap; ++k) blank_gap = shown_row[c - k].dots == 0;
+    if (blank_gap)
+        out->append(size_t(gap), ' ');
+    else if (along)
+        AppendCursorForward(gap, out);
+    else
+        AppendCursorTo(to.row, to.column, out);
+}
+
+// One cell at the cursor: its glyph in its ink, or a blank.
+void TerminalPainter::AppendCell(const Shown& want, bool shaped, std::string* out) {
+    if (!want.dots) {
+        out->push_back(' ');
+        return;
+    }
+    if (depth_ != ColourDepth::kNone && (!ink_known_ || ink_ != want.ink)) {
+        AppendInk(want.ink, out);
+        ink_known_ = true;
+        ink_ = want.ink;
+    }
+    if (glyphs_ == Glyphs::kAscii)
+        out->push_back(shaped ? AsciiShape(want.dots) : AsciiShade(want.dots));
+    else
+        out->append(BrailleUtf8(want.dots));
 }
 
 }  // namespace host

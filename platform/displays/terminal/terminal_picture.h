@@ -164,6 +164,15 @@ private:
         uint8_t dots = 0;
         uint32_t ink = 0;  // 0xRRGGBB or an xterm index; 0 where there are no dots
     };
+    // Where the terminal's cursor is; -1 where a paint does not know it (at
+    // its start, and after the last column).
+    struct Cursor {
+        int row = -1, column = -1;
+    };
+    void ClearScreen(std::string* out);
+    void PaintRow(const BrailleCell* cells, int r, bool everything, Cursor* cursor, std::string* out);
+    void MoveCursor(Cursor to, const Shown* shown_row, int c, Cursor* cursor, std::string* out);
+    void AppendCell(const Shown& want, bool shaped, std::string* out);
     uint32_t InkOf(const BrailleCell& cell);
     void AppendInk(uint32_t ink, std::string* out) const;
 

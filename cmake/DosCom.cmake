@@ -3,8 +3,9 @@
 #
 #   zyk_add_dos_com(<target> OUTPUT <file.COM> SOURCES <.cpp and .S files>)
 #
-# makes <target> (built by default) that produces <file.COM>; every program
-# starts in platform/dos/start.S, which the sources must include. The ELF
+# makes <target> (built by default) that produces <file.COM>. A program that
+# runs as it is lists ZYK_DOS_START among its sources: the CPU check
+# (platform/dos/cpu_check.S), then start.S, which calls its ComMain. The ELF
 # image and a link map lie in <target>.dos/, for disassembly and sizes; the
 # target's properties ZYK_COM_FILE and ZYK_ELF_FILE name the .COM and the ELF.
 #
@@ -19,6 +20,8 @@ set(ZYK_DOS_CXX_FLAGS
   -fomit-frame-pointer -mpreferred-stack-boundary=2 -mregparm=3 -malign-data=abi
   -ffunction-sections -fdata-sections
   -Wall -Wextra -Werror)
+
+set(ZYK_DOS_START ${CMAKE_SOURCE_DIR}/platform/dos/cpu_check.S ${CMAKE_SOURCE_DIR}/platform/dos/start.S)
 
 if(CMAKE_LINKER)
   set(ZYK_DOS_LD ${CMAKE_LINKER})

@@ -1,5 +1,6 @@
 // The build's own tools (the emblem generator, the icon painter, the board
-// lister, the zip normaliser) keep to the command-line habits of the programs they build.
+// lister, the zip normaliser, ZYK.COM's packer) keep to the command-line
+// habits of the programs they build.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -21,10 +22,8 @@ struct Tool {
 };
 
 const Tool kTools[] = {
-    {"make_emblem", ZYK_MAKE_EMBLEM},
-    {"make_icon", ZYK_MAKE_ICON},
-    {"list_boards", ZYK_LIST_BOARDS},
-    {"zip_normalise", ZYK_ZIP_NORMALISE},
+    {"make_emblem", ZYK_MAKE_EMBLEM},     {"make_icon", ZYK_MAKE_ICON}, {"list_boards", ZYK_LIST_BOARDS},
+    {"zip_normalise", ZYK_ZIP_NORMALISE}, {"pack_com", ZYK_PACK_COM},
 };
 
 TEST(BuildTools, AnswerHelpVersionAndUsageErrors) {

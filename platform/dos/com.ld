@@ -9,7 +9,11 @@ ENTRY(_start)
 SECTIONS
 {
     . = 0x100;
+    /* The CPU check first where there is one (cpu_check.S), then the
+       .start section (start.S, or the unpacker's unpack.S). */
     .text : {
+        _start = .;
+        KEEP(*(.start.cpu_check))
         KEEP(*(.start))
         *(.text .text.*)
     }

@@ -706,9 +706,20 @@ TEST(StuckTerminal, ABreakStillEndsTheRun) {
 
 // ---- The bytes of the exit line ---------------------------------------------------
 
-// All that zyk writes to a pseudo-terminal, read as it comes; `press`, once
-// the first picture is there, is typed, or with no text a SIGTERM is sent.
-std::string PseudoTerminalRun(const char* press) {
+// How the test reads the pseudo-terminal: as fast as the bytes come, at a
+// bounded rate (a slow link), or not at all from the key on until zyk has
+// ended (a reader that stalls), and then all of it; a stalled reader may
+// stop reading a while before the key already, while zyk draws on.
+struct Reader {
+    int bytes_per_second = 0;  // 0: as fast as they come
+    bool stalls = false;
+    int quiet_seconds_before_key = 0;
+};
+
+// All that zyk writes to a pseudo-terminal, read the reader's way; `press`,
+// once the first picture is there, is typed, or with no text a SIGTERM is
+// sent. Reading goes on until zyk has closed its end.
+std::string PseudoTerminalRun(const char* press, Reader reader = {}) {
     test::ChildProcess zyk;
     test::Launch launch;
     launch.argv = {ZYK_BINARY, "--terminal"};
@@ -719,18 +730,30 @@ std::string PseudoTerminalRun(const char* press) {
     EXPECT_TRUE(zyk.Start(launch, &error)) << error;
     if (!error.empty()) return text;
     bool pressed = false;
-    for (const auto deadline = Clock::now() + kPatience; Clock::now() < deadline;) {
+    const auto started = Clock::now();
+    for (const auto deadline = started + 2 * kPatience; Clock::now() < deadline;) {
         if (!pressed && text.find("\u28ff") != std::string::npos) {
             pressed = true;
+            if (reader.quiet_seconds_before_key > 0) poll(nullptr, 0, reader.quiet_seconds_before_key * 1000);
             if (press)
                 EXPECT_EQ(write(zyk.terminal(), press, strlen(press)), ssize_t(strlen(press)));
             else
                 EXPECT_EQ(kill(zyk.pid(), SIGTERM), 0);
+            if (reader.stalls) EXPECT_TRUE(zyk.Wait(30)) << "zyk waits for a terminal that does not read";
+        }
+        size_t allowed = 65536;
+        if (reader.bytes_per_second > 0) {
+            const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+            const double due = seconds * reader.bytes_per_second - double(text.size());
+            allowed = due < 1 ? 0 : std::min(allowed, size_t(due));
         }
         pollfd ready = {zyk.terminal(), POLLIN, 0};
-        if (poll(&ready, 1, 50) <= 0) continue;
+        if (allowed == 0 || poll(&ready, 1, 50) <= 0) {
+            if (allowed == 0) poll(nullptr, 0, 10);  // the rate's next bytes
+            continue;
+        }
         char buffer[65536];
-        const ssize_t n = read(zyk.terminal(), buffer, sizeof buffer);
+        const ssize_t n = read(zyk.terminal(), buffer, allowed);
         if (n > 0)
             text.append(buffer, size_t(n));
         else if (!(n < 0 && errno == EINTR))
@@ -738,6 +761,51 @@ std::string PseudoTerminalRun(const char* press) {
     }
     EXPECT_TRUE(zyk.Wait(10));
     return text;
+}
+
+// Bytes as text for a failure's message: controls and bytes above ASCII
+// as \xNN.
+std::string Printable(const std::string& bytes) {
+    std::string text;
+    for (const char c : bytes) {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", unsigned(uint8_t(c)));
+        text += c >= 0x20 && c < 0x7F ? std::string(1, c) : escaped;
+    }
+    return text;
+}
+
+// Where the bytes cut a sequence or character short with anything but a
+// CAN, which ends one unfinished: "" where none is.
+std::string CutSequence(const std::string& text) {
+    enum { kText, kEscape, kControlSequence, kCharacter } state = kText;
+    int continuations = 0;
+    size_t began = 0;
+    for (size_t at = 0; at < text.size(); ++at) {
+        const uint8_t byte = uint8_t(text[at]);
+        if (byte == 0x18) {
+            state = kText;
+            continue;
+        }
+        const bool cut = (state == kControlSequence && byte < 0x20) || (state == kCharacter && (byte & 0xC0) != 0x80) ||
+                         (state == kEscape && byte < 0x20);
+        if (cut) return "at byte " + std::to_string(at) + ": " + Printable(text.substr(began, at + 12 - began));
+        switch (state) {
+        case kText:
+            began = at;
+            if (byte == 0x1B) state = kEscape;
+            if (byte >= 0xC0) state = kCharacter, continuations = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
+            break;
+        case kEscape: state = byte == '[' ? kControlSequence : kText; break;
+        case kControlSequence:
+            if (byte >= 0x40 && byte <= 0x7E) state = kText;
+            break;
+        case kCharacter:
+            if (--continuations == 0) state = kText;
+            break;
+        }
+    }
+    return state == kText ? "" : "at the end: " + Printable(text.substr(began));
 }
 
 // The terminal is back in its own mode when the exit line comes, where it
@@ -757,6 +825,36 @@ TEST(ExitLineBytes, EndWithOneCarriageReturnAndLineFeed) {
         EXPECT_EQ(text.substr(text.size() - end.size()), end);
         EXPECT_NE(text[text.size() - end.size() - 1], '\r');
         EXPECT_EQ(text.find("\r\r\n"), std::string::npos);
+    }
+}
+
+// Read slowly, or not at all for longer than zyk waits, the terminal still
+// ends with no sequence cut short, off the alternate screen, its cursor
+// shown, and the exit line on a line of its own after that.
+TEST(SlowTerminal, IsGivenBackWholeWithTheExitLine) {
+    struct Case {
+        const char* name;
+        const char* press;
+        Reader reader;
+        const char* ends;
+    };
+    const Case kCases[] = {
+        {"key, 10 KB/s", "q", {10000, false}, "made by ZYK\r\n"},
+        {"key, 2 KB/s", "q", {2000, false}, "made by ZYK\r\n"},
+        {"key, not read until the end", "q", {0, true}, "made by ZYK\r\n"},
+        {"break, not read until the end", nullptr, {0, true}, "^C\r\n"},
+        {"key, not read for 3 s before it and until the end", "q", {0, true, 3}, "made by ZYK\r\n"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = PseudoTerminalRun(c.press, c.reader);
+        EXPECT_EQ(CutSequence(text), "");
+        const std::string leave = "\x1b[?1049l", end = c.ends;
+        const size_t left = text.rfind(leave);
+        ASSERT_NE(left, std::string::npos) << "the alternate screen is never left";
+        EXPECT_LT(text.rfind("\x1b[?1049h"), left);
+        EXPECT_LT(text.rfind("\x1b[?25l"), text.rfind("\x1b[?25h")) << "the cursor stays hidden";
+        EXPECT_EQ(Printable(text.substr(left + leave.size())), Printable(end));
     }
 }
 

@@ -108,12 +108,12 @@ uint8_t TerminalRun::Run(RefreshRate refresh) {
         code = RunProgram();
         Pc().on_event = nullptr;
         Pc().on_wait_for_key = nullptr;
-        terminal.GiveBack();
+        // What the program left on its console ("made by ZYK", or the
+        // break's "^C"), on the terminal itself as the PC shows it whatever
+        // the redirection, right behind the leave, still in raw mode.
+        terminal.GiveBack(ConsoleTranscriptForTerminal());
         terminal_ = nullptr;
     }
-    // What the program left on its console ("made by ZYK", or the break's
-    // "^C"), on the terminal itself as the PC shows it whatever the redirection.
-    WriteToTerminal(output_.fd(), ConsoleTranscriptForTerminal());
 
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     const TerminalSize size = SizeOf(output_.fd());

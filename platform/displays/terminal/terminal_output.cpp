@@ -1,6 +1,7 @@
 #include "platform/displays/terminal/terminal_output.h"
 
 #include <errno.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "platform/os/write_all.h"
@@ -19,7 +20,7 @@ bool TerminalOutput::Write(const char* data, size_t size) {
         return false;
     }
     const size_t done = n > 0 ? size_t(n) : 0;
-    bytes_ += done;
+    Sent(data, done);
     if (done < size) {
         kept_.assign(data + done, size - done);
         from_ = 0;
@@ -36,15 +37,15 @@ bool TerminalOutput::Drain() {
             SetGone();
             return false;
         }
+        Sent(kept_.data() + from_, size_t(n));
         from_ += size_t(n);
-        bytes_ += uint64_t(n);
     }
     Discard();
     return true;
 }
 
 void TerminalOutput::Discard() {
-    kept_.clear();
+    kept_ = gone_ ? std::string() : kept_.substr(from_, RestOfSequence());
     from_ = 0;
 }
 
@@ -54,13 +55,68 @@ void TerminalOutput::SetGone() {
 }
 
 void TerminalOutput::Finish(const std::string& last, int timeout_ms) {
-    std::string rest;
-    if (!gone_) rest = kept_.substr(from_);
-    rest += last;
     Discard();
+    std::string rest;
+    rest.swap(kept_);
+    WriteLast(fd_, rest.data(), rest.size(), last.data(), last.size(), timeout_ms, &bytes_);
+}
+
+void TerminalOutput::Sent(const char* data, size_t size) {
+    sent_.Feed(data, size);
+    bytes_ += size;
+}
+
+size_t TerminalOutput::RestOfSequence() const {
+    Parse parse = sent_;
+    size_t at = from_;
+    while (!parse.InText() && at < kept_.size()) parse.Feed(&kept_[at++], 1);
+    return at - from_;
+}
+
+// Only what a picture holds: CSI sequences, two-byte escapes, UTF-8.
+void TerminalOutput::Parse::Feed(const char* data, size_t size) {
+    for (size_t k = 0; k < size; ++k) {
+        const uint8_t byte = uint8_t(data[k]);
+        switch (state_) {
+        case kText:
+            if (byte == 0x1B) {
+                state_ = kEscape;
+            } else if (byte >= 0xC0) {
+                continuations_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
+                state_ = kCharacter;
+            }
+            break;
+        case kEscape:
+            state_ = byte == '[' ? kControlSequence : byte >= 0x20 && byte <= 0x2F ? kEscapeIntermediate : kText;
+            break;
+        case kEscapeIntermediate:
+            if (byte >= 0x30) state_ = kText;
+            break;
+        case kControlSequence:
+            if (byte >= 0x40 && byte <= 0x7E) state_ = kText;
+            break;
+        case kCharacter:
+            if (--continuations_ == 0) state_ = kText;
+            break;
+        }
+    }
+}
+
+void WriteLast(int fd, const char* first, size_t first_size, const char* last, size_t last_size, int timeout_ms,
+               uint64_t* bytes) {
     size_t written = 0;
-    WriteAll(fd_, rest.data(), rest.size(), timeout_ms, &written);
-    bytes_ += written;
+    bool done = WriteAll(fd, first, first_size, timeout_ms, &written);
+    if (bytes) *bytes += written;
+    if (done) {
+        done = WriteAll(fd, last, last_size, timeout_ms, &written);
+        if (bytes) *bytes += written;
+    }
+    if (done || errno != EAGAIN) return;
+    static const char kCancel = 0x18;
+    tcflush(fd, TCOFLUSH);
+    if (!WriteAll(fd, &kCancel, 1, timeout_ms, &written)) return;
+    WriteAll(fd, last, last_size, timeout_ms, &written);
+    if (bytes) *bytes += 1 + written;
 }
 
 }  // namespace host

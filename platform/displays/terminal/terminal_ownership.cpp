@@ -7,15 +7,15 @@
 #include "platform/os/fatal_signals.h"
 #include "platform/os/output_file.h"
 #include "platform/os/pipe_signal.h"
-#include "platform/os/write_all.h"
 
 namespace host {
 namespace {
 
 constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l";
 constexpr char kLeave[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
-// How long the terminal may take the rest of the last picture and the
-// leave sequence; one that takes nothing is given up on, never waited for.
+// How long the terminal may take the end of the last picture's sequence,
+// the leave sequence and the exit line before it loses the pictures it has
+// not read yet; one that takes nothing is never waited for longer.
 constexpr int kGiveBackMilliseconds = 250;
 // A handler only tries briefly: it may have come because the terminal hangs.
 constexpr int kHandlerMilliseconds = 100;
@@ -48,7 +48,7 @@ void OnContinue(int) { continued = 1; }
 // Only async-signal-safe calls.
 void GiveBackNow() {
     if (!terminal_taken) return;
-    WriteAll(taken_output, kLeave, sizeof kLeave - 1, kHandlerMilliseconds);
+    WriteLast(taken_output, nullptr, 0, kLeave, sizeof kLeave - 1, kHandlerMilliseconds);
     tcsetattr(taken_input, TCSANOW, &taken_settings);
 }
 
@@ -145,9 +145,9 @@ void TerminalOwnership::Enter() {
     output_->Write(kEnter, sizeof kEnter - 1);
 }
 
-void TerminalOwnership::GiveBack() {
+void TerminalOwnership::GiveBack(const std::string& exit_lines) {
     given_back_ = true;
-    output_->Finish(kLeave, kGiveBackMilliseconds);
+    output_->Finish(kLeave + exit_lines, kGiveBackMilliseconds);
     tcsetattr(input_, TCSANOW, &settings_);  // now: waiting for the output to drain could take forever
     terminal_taken = 0;
     ForEachFatalButBreak([](int number) {

@@ -7,6 +7,8 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <string>
+
 #include "platform/displays/terminal/terminal_output.h"
 
 namespace host {
@@ -25,9 +27,10 @@ public:
     // Raw mode and the alternate screen without a cursor, again (after a stop).
     void Enter();
 
-    // The rest of the last picture, the normal screen with its cursor, the
+    // The end of the last picture's sequence under way, the normal screen
+    // with its cursor, `exit_lines` (lines ending in "\r\n") on it, the
     // settings as they were, and the signals as they were.
-    void GiveBack();
+    void GiveBack(const std::string& exit_lines = "");
 
     // The mask to sleep with in ppoll(): the signals the run acts on arrive
     // only there, never between a look at their flags and the sleep.

@@ -80,6 +80,7 @@ const Program kPrograms[] = {
     {"capture_speed", "capture_speed.sh", "bench/capture_speed.sh", {"bench/capture_speed.sh", "tools/lib/print_version.sh", "tools/lib/command_line.sh", "bench/lib/bench_options.sh"}, {}, {}, false, false},
     {"terminal_output_py", "terminal_output.py", "bench/terminal_output.py", {"bench/terminal_output.py"}, {}, {},
      false, false},
+    {"fuzz", "fuzz", "bench/fuzz", {"bench/fuzz", "tools/lib/print_version.sh", "tools/lib/command_line.sh"}, {}, {}, false, false},
     {"terminal_output_sh", "terminal_output.sh", "bench/terminal_output.sh",
      {"bench/terminal_output.sh", "bench/terminal_output.py"}, {}, {}, false, false},
 };
@@ -213,6 +214,8 @@ TEST(ToolsCommandLineNumbers, LooseNumbersAndRepeatedOptionsAreUsageErrors) {
         {"capture_speed", {"--seconds 0x10", "--seconds 0", "--seconds ' 5'", "--runs +3", "--runs 0", "--runs 3 --runs 4"}},
         {"screensaver_cpu", {"--seconds 1e1", "--seconds 0.0", "--runs ' 3'", "--seconds 2 --seconds 3"}},
         {"window_pacing", {"--seconds -1", "--seconds 5.", "--seconds 1 --seconds 2"}},
+        {"fuzz", {"--minutes 0", "--minutes 601", "--minutes 1.5", "--minutes ' 5'", "--jobs 16", "--jobs 0x2",
+                  "--minutes 1 --minutes 2", "--fuzzers"}},
         {"window_smoothness", {"--seconds 0x10", "--runs 101", "--zyk a --zyk b"}},
         {"terminal_output_py", {"--seconds 0x10", "--seconds ' 5'", "--seconds nan", "--seconds 1e1", "--slow-rate +5",
                                 "--slow-rate 5.0", "--seconds 1 --seconds 2"}},

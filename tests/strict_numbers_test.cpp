@@ -23,6 +23,11 @@ TEST(StrictNumbers, WholeNumbersAreDigitsOnlyAndInRange) {
         {"11", 0, 10, false, 0},                        // above the range
         {"0", 1, 10, false, 0},                         // below it
         {"99999999999999999999999", 0, 100, false, 0},  // would overflow
+        {"9223372036854775807", 0, INT64_MAX, true, INT64_MAX},
+        {"9223372036854775808", 0, INT64_MAX, false, 0},   // one past the top
+        {"18446744073709551617", 0, INT64_MAX, false, 0},  // 2^64 + 1, which wraps to 1
+        {"92233720368547758070", 0, INT64_MAX, false, 0},  // ten times the top
+        {"5", 0, 3, false, 0},                             // one digit past a small top
         {"", 0, 10, false, 0},
         {"+5", 0, 10, false, 0},
         {" 5", 0, 10, false, 0},

@@ -22,8 +22,10 @@ inline bool ParseWholeNumber(const char* text, int64_t low, int64_t high, int64_
     int64_t number = 0;
     for (const char* c = text; *c; ++c) {
         if (!IsDigit(*c)) return false;
-        number = number * 10 + (*c - '0');
-        if (number > high) return false;  // also keeps it from overflowing
+        const int digit = *c - '0';
+        // Past `high`? Asked before multiplying, so that it never overflows.
+        if (number > high / 10 || (number == high / 10 && digit > high % 10)) return false;
+        number = number * 10 + digit;
     }
     if (number < low) return false;
     *value = number;

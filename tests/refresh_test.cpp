@@ -25,11 +25,29 @@ TEST(RefreshRate, ReadsDecimalHertzExactly) {
         uint32_t numerator, denominator;
     };
     const Case kCases[] = {
-        {"60", true, 60, 1},    {"59.94", true, 2997, 50},    {"70.086", true, 35043, 500}, {"250.000", true, 250, 1},
-        {"0.5", true, 1, 2},    {"0", false, 0, 0},           {"0.000", false, 0, 0},       {"", false, 0, 0},
-        {"60.", false, 0, 0},   {".5", false, 0, 0},          {"6e1", false, 0, 0},         {"-60", false, 0, 0},
-        {"+60", false, 0, 0},   {"60 ", false, 0, 0},         {" 60", false, 0, 0},         {"60Hz", false, 0, 0},
-        {"1.2.3", false, 0, 0}, {"99999999999", false, 0, 0}, {"60.1234567", false, 0, 0},  {"vga", false, 0, 0},
+        {"60", true, 60, 1},
+        {"59.94", true, 2997, 50},
+        {"70.086", true, 35043, 500},
+        {"250.000", true, 250, 1},
+        {"0.5", true, 1, 2},
+        {"0", false, 0, 0},
+        {"0.000", false, 0, 0},
+        {"", false, 0, 0},
+        {"60.", false, 0, 0},
+        {".5", false, 0, 0},
+        {"6e1", false, 0, 0},
+        {"-60", false, 0, 0},
+        {"+60", false, 0, 0},
+        {"60 ", false, 0, 0},
+        {" 60", false, 0, 0},
+        {"60Hz", false, 0, 0},
+        {"1.2.3", false, 0, 0},
+        {"99999999999", false, 0, 0},
+        {"60.1234567", false, 0, 0},
+        {"vga", false, 0, 0},
+        {"999999.999999", false, 0, 0},
+        {"788878.797888", false, 0, 0},
+        {"429496.7295", true, 858993459, 2000},
     };
     for (const Case& c : kCases) {
         RefreshRate rate = {7, 7};

@@ -6,22 +6,21 @@
 namespace host {
 namespace {
 
-// In lowest terms; a fraction too fine for 32 bits loses its last digits.
-RefreshRate Reduced(uint64_t numerator, uint64_t denominator) {
+// In lowest terms; false where that does not fit 32 bits.
+bool Reduced(uint64_t numerator, uint64_t denominator, RefreshRate* rate) {
     const uint64_t d = std::gcd(numerator, denominator);
     numerator /= d;
     denominator /= d;
-    while (numerator > UINT32_MAX || denominator > UINT32_MAX) {
-        numerator = (numerator + 5) / 10;
-        denominator = (denominator + 5) / 10;
-    }
-    return {uint32_t(numerator), uint32_t(denominator)};
+    if (numerator > UINT32_MAX || denominator > UINT32_MAX) return false;
+    *rate = {uint32_t(numerator), uint32_t(denominator)};
+    return true;
 }
 
 }  // namespace
 
 std::string RateFraction(RefreshRate rate) {
-    const RefreshRate r = Reduced(rate.numerator, rate.denominator);
+    RefreshRate r = rate;
+    Reduced(rate.numerator, rate.denominator, &r);  // 32 bits always fit
     return std::to_string(r.numerator) + "/" + std::to_string(r.denominator);
 }
 
@@ -53,8 +52,7 @@ bool ParseRateHz(const char* text, RefreshRate* rate) {
         if (decimals == 0) return false;
     }
     if (*p != '\0' || whole_digits == 0 || numerator == 0) return false;
-    *rate = Reduced(numerator, denominator);
-    return true;
+    return Reduced(numerator, denominator, rate);
 }
 
 }  // namespace host

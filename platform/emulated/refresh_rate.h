@@ -40,7 +40,8 @@ std::string RateFraction(RefreshRate rate);
 std::string RateHz(RefreshRate rate);
 
 // A rate written as a decimal number of hertz ("60", "59.94", "72.5"), with
-// at most six decimals; false for anything else, zero included.
+// at most six decimals, read exactly; false for anything else, zero
+// included, and for a rate whose fraction does not fit 32 bits.
 bool ParseRateHz(const char* text, RefreshRate* rate);
 
 }  // namespace host

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/displays/window/window_scaling.h"
+#include "platform/displays/sharp_scaling.h"
 
 namespace host {
 

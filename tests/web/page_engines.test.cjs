@@ -64,8 +64,8 @@ test(`${kEngine}: a key ends the run, "made by ZYK" on the text screen, exit cod
     assert.equal(await tab.evaluate(() => document.getElementById('status').textContent), 'Exit code 0. A key or a click starts it again.');
     const expected = web.capture(['--clock', kClock, '--key', String(kHeld), '--frame', String(kHeld + 1)]);
     await tab.waitFor((width) => window.zykTest.shownWidth === width && window.zykTest.undrawn === 0, expected.width);
-    // The text screen's 720x400 on the canvas's 768 rows: drawn, not read back.
-    assert.equal(await web.canvasDifferences(tab, expected, { skip: inCursorCell }), '');
+    // The text screen's 720x400 on the canvas's 768 rows.
+    assert.equal(web.differences(await web.readScreen(tab), expected, { skip: inCursorCell }), '');
     assert.deepEqual(await pageErrors(tab), []);
   } finally {
     await tab.close();

@@ -14,6 +14,7 @@ const { PNG } = require('pngjs');
 
 const kPage = process.env.ZYK_HTML;
 const kCapture = process.env.ZYK_CAPTURE;
+const kScaledRows = process.env.ZYK_SCALED_ROWS;
 // Long enough for a machine that several test suites share.
 const kWait = 60000;
 
@@ -70,89 +71,28 @@ async function untilEnded(page) {
   return Number(await page.evaluate(() => document.body.dataset.exitCode));
 }
 
-// What the canvas holds, brought back to the emulated screen's own size.
-// The canvas has the picture's columns and a row for each row of device
-// pixels it covers: each source row covers rows / height of them, a pure
-// copy where a row lies inside it and a mix of the two by their shares
-// where a row straddles two. Checks that every row is so, and returns
-// { width, height, rows, rgb } with 3 bytes a pixel, read from the rows
-// each source row has to itself.
+// What the canvas holds: the picture's columns and a row for each row of
+// device pixels it covers, as { width, height, rows, rgb } with 3 bytes a
+// pixel; width x height is the emulated screen's picture it was made from.
 async function readScreen(page) {
   const result = await page.evaluate(() => {
     const canvas = document.getElementById('screen');
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    // The emulated screen's picture: 320x200 in mode 13h, 720x400 in text mode.
-    const width = window.zykTest.shownWidth, height = window.zykTest.shownHeight, rows = canvas.height;
-    // Source row y covers screen rows [y * rows / height, (y + 1) * rows / height).
-    const pureRow = (y) => Math.ceil(y * rows / height);
-    let tooFew = false;
-    for (let y = 0; y < height; ++y) tooFew ||= (pureRow(y) + 1) * height > (y + 1) * rows;
-    if (canvas.width !== width || tooFew) return { error: `canvas ${canvas.width}x${rows} for ${width}x${height}` };
-    let bytes = '';
-    for (let y = 0; y < height; ++y)
-      for (let x = 0; x < width; ++x) {
-        const at = (pureRow(y) * width + x) * 4;
-        bytes += String.fromCharCode(data[at], data[at + 1], data[at + 2]);
-      }
-    let wrong = null;
-    for (let r = 0; r < rows && !wrong; ++r) {
-      const y = Math.floor(r * height / rows);
-      const split = (y + 1) * rows;  // in units of 1 / height screen rows
-      const share = Math.min(height, split - r * height);  // of source row y, in 1 / height
-      for (let x = 0; x < width && !wrong; ++x)
-        for (let c = 0; c < 3; ++c) {
-          const a = data[(pureRow(y) * width + x) * 4 + c];
-          const b = share < height ? data[(pureRow(y + 1) * width + x) * 4 + c] : a;
-          const want = (a * share + b * (height - share)) / height;
-          const got = data[(r * width + x) * 4 + c];
-          if (Math.abs(got - want) > 1) { wrong = `row ${r}, column ${x}: ${got}, not ${want.toFixed(1)}`; break; }
-        }
-    }
-    return { width, height, rows, wrong, rgb: btoa(bytes) };
-  });
-  assert.equal(result.error, undefined, result.error);
-  assert.equal(result.wrong, null, result.wrong);
-  return { width: result.width, height: result.height, rows: result.rows, rgb: Buffer.from(result.rgb, 'base64') };
-}
-
-// The canvas held against `expected` (as capture() gives it) drawn as the
-// page draws a picture on a canvas of any height: screen row r covers
-// source rows [r * height / rows, (r + 1) * height / rows), each weighted by
-// its share. Works where the canvas is too short for readScreen (the text
-// screen's 400 lines on fewer than 800 rows). The places that differ by
-// more than rounding, the first few, or '' when none do; `skip` (x, y)
-// leaves out source pixels.
-async function canvasDifferences(page, expected, { skip = () => false } = {}) {
-  const canvas = await page.evaluate(() => {
-    const screen = document.getElementById('screen');
-    const data = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
     let bytes = '';
     for (let k = 0; k < data.length; k += 4) bytes += String.fromCharCode(data[k], data[k + 1], data[k + 2]);
-    return { width: screen.width, rows: screen.height, rgb: btoa(bytes) };
+    return { width: canvas.width, height: window.zykTest.shownHeight, rows: canvas.height, rgb: btoa(bytes) };
   });
-  const { width, height } = expected, rows = canvas.rows, rgb = Buffer.from(canvas.rgb, 'base64');
-  if (canvas.width !== width) return `canvas ${canvas.width} wide for ${width}`;
-  const places = [];
-  let count = 0;
-  for (let r = 0; r < rows; ++r) {
-    const y = Math.floor(r * height / rows);
-    const share = Math.min(height, (y + 1) * rows - r * height);  // of source row y, in 1 / height
-    const below = share < height ? y + 1 : y;
-    for (let x = 0; x < width; ++x) {
-      if (skip(x, y) || skip(x, below)) continue;
-      for (let c = 0; c < 3; ++c) {
-        const a = expected.rgb[3 * (y * width + x) + c], b = expected.rgb[3 * (below * width + x) + c];
-        const want = (a * share + b * (height - share)) / height, got = rgb[3 * (r * width + x) + c];
-        if (Math.abs(got - want) <= 1) continue;
-        if (places.length < 5) places.push(`row ${r}, column ${x}: ${got}, not ${want.toFixed(1)}`);
-        ++count;
-        break;
-      }
-    }
-  }
-  return count ? `${count} pixels differ: ${places.join('; ')}` : '';
+  return { ...result, rgb: Buffer.from(result.rgb, 'base64') };
 }
 
+// A picture (as capture() gives it) `rows` rows tall, as the scaler every
+// display shares makes it (scaled_rows): what the canvas must hold.
+function scaledRows({ width, height, rgb }, rows) {
+  assert.ok(kScaledRows, 'ZYK_SCALED_ROWS names scaled_rows');
+  const scaled = execFileSync(kScaledRows, [String(width), String(height), String(rows)],
+                              { input: rgb, maxBuffer: width * rows * 3 + 1, stdio: ['pipe', 'pipe', 'inherit'] });
+  return { width, height: rows, rgb: scaled };
+}
 // zyk-capture's picture for the same run, through its palette.
 function capture(args) {
   assert.ok(kCapture, 'ZYK_CAPTURE names zyk-capture');
@@ -169,15 +109,29 @@ function capture(args) {
   }
 }
 
-// The pixels that differ, the first few by place, or '' when none do.
+// The pixels that differ, the first few by place, or '' when none do. A
+// canvas (readScreen) is held to `expected` scaled to its rows, exactly.
+// `skip` (x, y) leaves out source pixels, and on a canvas every pixel that
+// any of them reaches.
 function differences(shown, expected, { skip = () => false } = {}) {
   if (shown.width !== expected.width || shown.height !== expected.height)
     return `${shown.width}x${shown.height} against ${expected.width}x${expected.height}`;
+  let skipped = (x, y) => skip(x, y);
+  if (shown.rows !== undefined) {
+    const mask = Buffer.alloc(expected.rgb.length);
+    for (let y = 0; y < expected.height; ++y)
+      for (let x = 0; x < expected.width; ++x)
+        if (skip(x, y)) mask.fill(255, 3 * (y * expected.width + x), 3 * (y * expected.width + x) + 3);
+    const reached = scaledRows({ width: expected.width, height: expected.height, rgb: mask }, shown.rows).rgb;
+    skipped = (x, y) => reached[3 * (y * shown.width + x)] !== 0;
+    expected = scaledRows(expected, shown.rows);
+    shown = { width: shown.width, height: shown.rows, rgb: shown.rgb };
+  }
   const places = [];
   let count = 0;
   for (let y = 0; y < shown.height; ++y)
     for (let x = 0; x < shown.width; ++x) {
-      if (skip(x, y)) continue;
+      if (skipped(x, y)) continue;
       const k = 3 * (y * shown.width + x);
       if (shown.rgb.compare(expected.rgb, k, k + 3, k, k + 3) !== 0) {
         if (places.length < 5) places.push(`(${x}, ${y}) ${[...shown.rgb.subarray(k, k + 3)]} not ${[...expected.rgb.subarray(k, k + 3)]}`);
@@ -188,7 +142,7 @@ function differences(shown, expected, { skip = () => false } = {}) {
 }
 
 // A window in which the canvas is 800 rows tall: 2 for each of the text
-// screen's 400 lines, so that readScreen can read it back.
+// screen's 400 lines.
 const kTextViewport = { width: 1100, height: 828 };
 
-module.exports = { kTextViewport, canvasDifferences, findChromium, launch, openPage, pageUrl, untilHeldAt, release, untilEnded, readScreen, capture, differences, kWait };
+module.exports = { kTextViewport, findChromium, launch, openPage, pageUrl, untilHeldAt, release, untilEnded, readScreen, scaledRows, capture, differences, kWait };

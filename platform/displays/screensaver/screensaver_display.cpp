@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "platform/displays/key_press.h"
-#include "platform/displays/window/window_scaling.h"
+#include "platform/displays/sharp_scaling.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/emulated/screen_picture.h"
 #include "platform/os/local_clock.h"

@@ -16,6 +16,7 @@
 
 #include "platform/displays/key_press.h"
 #include "platform/displays/screenshot_picture.h"
+#include "platform/displays/sharp_scaling.h"
 #include "platform/os/local_clock.h"
 #include "platform/displays/web/web_pace.h"
 #include "platform/displays/web/web_page.h"
@@ -34,26 +35,19 @@ bool restart_requested = false;
 // page puts on the screen are converted to colours (DrawLatest).
 IndexedPicture latest;
 
-// What the canvas holds: the picture it was made from and its height on the
-// screen, so that rows that did not change are not made again.
+// What the canvas holds: the picture it was made from, so that only rows
+// that changed go through the palette again, and the sharp scaler that
+// remembers the rows it made.
 IndexedPicture drawn;
-int drawn_height = 0;
-std::vector<uint32_t> shown_rows;   // width x shown height, RGBA in memory order
-std::vector<uint32_t> source_rows;  // the picture through its palette
-std::vector<uint8_t> row_changed;   // per source row, since the picture drawn
+SharpScaler scaler;
+std::vector<uint32_t> source_rows;  // the picture through its palette, RGBA in memory order
+std::vector<uint32_t> shown_rows;   // width x shown height, as the canvas holds them
 
 uint32_t Rgba(const uint8_t colour[3]) {
-    return uint32_t(colour[0]) | uint32_t(colour[1]) << 8 | uint32_t(colour[2]) << 16 | 0xFF000000u;
-}
-
-// Two colours mixed in the given shares of `total`, rounded.
-uint32_t Mix(uint32_t a, int a_share, uint32_t b, int b_share, int total) {
-    uint32_t mixed = 0xFF000000u;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int value = (int(a >> shift & 255) * a_share + int(b >> shift & 255) * b_share + total / 2) / total;
-        mixed |= uint32_t(value) << shift;
-    }
-    return mixed;
+    const uint8_t bytes[4] = {colour[0], colour[1], colour[2], 255};
+    uint32_t rgba;
+    std::memcpy(&rgba, bytes, 4);
+    return rgba;
 }
 
 // Whether row y differs between two pictures of the same size.
@@ -62,63 +56,35 @@ bool RowChanged(const IndexedPicture& a, const IndexedPicture& b, int y) {
     return std::memcmp(&a.pixels[from], &b.pixels[from], size_t(a.width)) != 0;
 }
 
-// The latest picture as the canvas shows it, `height` rows tall: each
-// column stays one column (the page widens them by whole pixels), and each
-// source row covers height / rows screen rows exactly, so a screen row
-// that straddles two source rows mixes the two by how much of it each
-// covers. Every source row thus keeps the same height, with at most one
-// mixed row between two. Only the bands of rows whose source rows changed
-// are made again and handed to the page.
+// The latest picture as the canvas shows it, `height` rows tall, scaled as
+// every display scales (sharp_scaling.h) but for its columns: each stays
+// one column, which the page widens by whole pixels. Only the bands of rows
+// whose source rows changed are handed to the page.
 void DrawLatest(int height, bool cleared) {
     const IndexedPicture& picture = latest;
     const int width = picture.width, rows = picture.height;
     if (width <= 0 || rows <= 0) return;
     height = std::max(height, rows);
-    const bool fresh = cleared || drawn.width != width || drawn.height != rows || drawn_height != height ||
+    const bool fresh = drawn.width != width || drawn.height != rows ||
                        std::memcmp(drawn.palette, picture.palette, sizeof picture.palette) != 0;
-    row_changed.assign(size_t(rows), 1);
-    bool any = fresh;
-    if (!fresh)
-        for (int y = 0; y < rows; ++y) any |= (row_changed[size_t(y)] = RowChanged(picture, drawn, y));
-    if (!any) return;
-    auto changed = [](int y) { return row_changed[size_t(y)] != 0; };
-
     source_rows.resize(size_t(width) * size_t(rows));
     for (int y = 0; y < rows; ++y) {
-        if (!changed(y)) continue;
+        if (!fresh && !RowChanged(picture, drawn, y)) continue;
         const size_t from = size_t(y) * size_t(width);
         for (int x = 0; x < width; ++x) source_rows[from + x] = Rgba(picture.palette[picture.pixels[from + x]]);
-    }
-    shown_rows.resize(size_t(width) * size_t(height));
-    int band_start = -1;
-    for (int y = 0; y <= height; ++y) {
-        // Screen row y covers source rows [y * rows, (y + 1) * rows) / height.
-        const int top = y < height ? int(int64_t(y) * rows / height) : 0;
-        const int64_t split = int64_t(top + 1) * height;
-        const bool straddles = y < height && int64_t(y + 1) * rows > split;
-        const bool dirty = y < height && (changed(top) || (straddles && changed(top + 1)));
-        if (dirty) {
-            uint32_t* to = &shown_rows[size_t(y) * size_t(width)];
-            const uint32_t* a = &source_rows[size_t(top) * size_t(width)];
-            if (!straddles) {
-                std::copy(a, a + width, to);
-            } else {
-                const uint32_t* b = a + width;
-                const int a_share = int(split - int64_t(y) * rows), b_share = rows - a_share;
-                for (int x = 0; x < width; ++x) to[x] = Mix(a[x], a_share, b[x], b_share, rows);
-            }
-            if (band_start < 0) band_start = y;
-        } else if (band_start >= 0) {
-            page::PutRows(reinterpret_cast<const uint8_t*>(shown_rows.data()), width, height, 0, band_start, width,
-                          y - band_start);
-            band_start = -1;
-        }
     }
     drawn.width = width;
     drawn.height = rows;
     drawn.pixels = picture.pixels;
     std::memcpy(drawn.palette, picture.palette, sizeof picture.palette);
-    drawn_height = height;
+
+    scaler.Prepare(width, rows, width, height);
+    if (cleared) scaler.Forget();
+    shown_rows.resize(size_t(width) * size_t(height));
+    const uint8_t* shown = reinterpret_cast<const uint8_t*>(shown_rows.data());
+    for (const SharpScaler::Rows& band :
+         scaler.Scale(source_rows.data(), reinterpret_cast<uint8_t*>(shown_rows.data()), width * 4))
+        page::PutRows(shown, width, height, 0, band.first, width, band.end - band.first);
 }
 
 // A new picture on the emulated screen: the page draws it now or at its

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/displays/window/window_scaling.h"
+#include "platform/displays/sharp_scaling.h"
 
 namespace host {
 

@@ -9,8 +9,8 @@
 
 #include <vector>
 
+#include "platform/displays/sharp_scaling.h"
 #include "platform/displays/window/window_drawing.h"
-#include "platform/displays/window/window_scaling.h"
 
 namespace host {
 

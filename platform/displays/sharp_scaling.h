@@ -1,9 +1,10 @@
-// How zyk's window blows the 320x200 picture up to the window's 4:3
-// rectangle when it draws on the CPU (no GPU, or only a software OpenGL):
-// sharp scaling, the same result a GPU gives with a whole-pixel
-// nearest-neighbour blow-up followed by one linear pass.
-#ifndef ZYK_PLATFORM_DISPLAYS_WINDOW_WINDOW_SCALING_H
-#define ZYK_PLATFORM_DISPLAYS_WINDOW_WINDOW_SCALING_H
+// How every display blows the emulated screen's picture up to its 4:3
+// rectangle on the CPU: the window without a GPU, the screensaver, the
+// screenshots and the page's canvas rows. Sharp scaling, the same result the
+// window's GPU gives with a whole-pixel nearest-neighbour blow-up followed
+// by one linear pass, so that every display shows the same levels.
+#ifndef ZYK_PLATFORM_DISPLAYS_SHARP_SCALING_H
+#define ZYK_PLATFORM_DISPLAYS_SHARP_SCALING_H
 
 #include <stdint.h>
 

@@ -1,5 +1,5 @@
-// Sharp scaling on the CPU, for the window when it draws into its surface.
-#include "platform/displays/window/window_scaling.h"
+// Sharp scaling on the CPU, for every display that draws its own pixels.
+#include "platform/displays/sharp_scaling.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -1,5 +1,5 @@
-// The window's 4:3 rectangle and the CPU's sharp scaling into it.
-#include "platform/displays/window/window_scaling.h"
+// The 4:3 rectangle and the sharp scaling every display draws with.
+#include "platform/displays/sharp_scaling.h"
 
 #include "platform/displays/screenshot_picture.h"
 

@@ -4,7 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
+
+#include "platform/capture/recorded_run.h"
+#include "platform/emulated/screen_picture.h"
+
+namespace host {
+void PrintTo(PictureSize size, std::ostream* out) { *out << size.width << "x" << size.height; }
+}  // namespace host
 
 namespace {
 
@@ -56,6 +65,47 @@ TEST(PictureSize, StillSizesAtEachScale) {
         EXPECT_EQ(host::StillSizeAtScale({320, 200}, c.scale), c.graphics);
         EXPECT_EQ(host::StillSizeAtScale({720, 400}, c.scale), c.text);
         EXPECT_EQ(host::StillSizeAtScale({720, 400}, c.scale).height % 400, 0);
+    }
+}
+
+// The screens a lossless video is sized for are those the run shows: a
+// keystroke ends it in the text screen, a Ctrl+Break leaves mode 13h on.
+TEST(PictureSize, ScreensOfRunAreThoseTheRecordedRunShows) {
+    using host::ScriptedInput;
+    struct Case {
+        const char* what;
+        std::vector<ScriptedInput> inputs;
+        int64_t last_frame;
+    };
+    const Case kCases[] = {
+        {"no input", {}, 6},
+        {"a key", {{4, false}}, 6},
+        {"a break", {{4, true}}, 6},
+        {"a key typed ahead", {{0, false}}, 6},
+        {"a break typed ahead, before the program's handler", {{0, true}}, 6},
+        {"a key and a break after one frame", {{4, false}, {4, true}}, 6},
+        {"a break, then a key in the same frame", {{4, true}, {4, false}}, 6},
+        {"a key before a break", {{3, false}, {5, true}}, 6},
+        {"a break before a key", {{3, true}, {5, false}}, 6},
+        {"a key typed ahead, a break at the first frame", {{0, false}, {1, true}}, 6},
+        {"a key past the last frame", {{9, false}}, 6},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        host::RunScript script;
+        script.inputs = c.inputs;
+        std::vector<PictureSize> shown;
+        host::RecordRun(script, c.last_frame, 3, [&](int64_t at) {
+            const host::IndexedPicture screen = host::CaptureScreen(uint64_t(at));
+            const PictureSize size = {screen.width, screen.height};
+            if (std::find(shown.begin(), shown.end(), size) == shown.end()) shown.push_back(size);
+            return true;
+        });
+        std::vector<PictureSize> named = host::ScreensOfRun(script, c.last_frame);
+        const auto by_width = [](PictureSize a, PictureSize b) { return a.width < b.width; };
+        std::sort(shown.begin(), shown.end(), by_width);
+        std::sort(named.begin(), named.end(), by_width);
+        EXPECT_EQ(named, shown);
     }
 }
 

@@ -104,6 +104,7 @@ TEST(VideoCapture, EachContainerHasItsCodecSizeRateAndFrames) {
         const char* height;
         const char* sample_aspect;
         const char* rate;
+        int frames = 12;
     };
     const Case kCases[] = {
         {"v.mp4", "--frames 12", "h264", "yuv420p", "1280", "960", "1:1", "125875/1796"},  // the default scale
@@ -114,6 +115,8 @@ TEST(VideoCapture, EachContainerHasItsCodecSizeRateAndFrames) {
         {"v.mkv", "--frames 12 --scale 2", "ffv1", "bgr0", "640", "480", "1:1", "125875/1796"},
         {"v.mkv", "--frames 12 --refresh 59.94", "ffv1", "bgr0", "320", "200", "5:6", "2997/50"},
         {"v.mkv", "--frames 12 --refresh 250", "ffv1", "bgr0", "320", "200", "5:6", "250/1"},
+        // A break leaves mode 13h on: its two seconds after frame 12 are no text screen.
+        {"v.mkv", "--break 12", "ffv1", "bgr0", "320", "200", "5:6", "125875/1796", 12 + 140},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.args);
@@ -121,7 +124,8 @@ TEST(VideoCapture, EachContainerHasItsCodecSizeRateAndFrames) {
         const std::string out = dir + "/" + c.file;
         const test::Outcome result = Capture("--video " + out + " " + c.args);
         ASSERT_EQ(result.code, 0) << result.err;
-        EXPECT_NE(result.out.find("12 frames at " + std::string(c.rate) + " a second"), std::string::npos)
+        EXPECT_NE(result.out.find(std::to_string(c.frames) + " frames at " + std::string(c.rate) + " a second"),
+                  std::string::npos)
             << result.out;
         auto answers = Probe(out);
         EXPECT_EQ(answers["codec_name"], c.codec);
@@ -130,7 +134,7 @@ TEST(VideoCapture, EachContainerHasItsCodecSizeRateAndFrames) {
         EXPECT_EQ(answers["height"], c.height);
         EXPECT_EQ(answers["sample_aspect_ratio"], c.sample_aspect);
         EXPECT_EQ(answers["display_aspect_ratio"], "4:3");
-        EXPECT_EQ(answers["nb_read_frames"], "12");
+        EXPECT_EQ(answers["nb_read_frames"], std::to_string(c.frames));
         if (std::string(c.file) == "v.mp4") {
             EXPECT_EQ(answers["r_frame_rate"], c.rate);
         } else {

@@ -36,6 +36,13 @@ std::string TopLine() {
     return top;
 }
 
+// The frame after whose retrace the run ends: the first with an input waiting.
+int64_t EndingFrame(const RunScript& script) {
+    int64_t ends = INT64_MAX;
+    for (const ScriptedInput& input : script.inputs) ends = std::min(ends, std::max<int64_t>(input.frame, 1));
+    return ends;
+}
+
 }  // namespace
 
 RunSummary RecordRun(const RunScript& script, int64_t last_frame, int64_t end_frames,
@@ -87,17 +94,19 @@ RunSummary RecordRun(const RunScript& script, int64_t last_frame, int64_t end_fr
 }
 
 int64_t RecordedFrames(const RunScript& script, int64_t last_frame, int64_t end_frames) {
-    int64_t ends = INT64_MAX;
-    for (const ScriptedInput& input : script.inputs) ends = std::min(ends, std::max<int64_t>(input.frame, 1));
+    const int64_t ends = EndingFrame(script);
     return ends <= last_frame ? ends + end_frames : last_frame;
 }
 
 std::vector<PictureSize> ScreensOfRun(const RunScript& script, int64_t last_frame) {
     std::vector<PictureSize> screens = {{kScreenWidth, kScreenHeight}};
-    const bool ends = std::any_of(script.inputs.begin(), script.inputs.end(), [&](const ScriptedInput& input) {
-        return std::max<int64_t>(input.frame, 1) <= last_frame;
-    });
-    if (ends) screens.push_back({kTextScreenWidth, kTextScreenHeight});
+    const int64_t ends = EndingFrame(script);
+    if (ends > last_frame) return screens;
+    // A Ctrl+Break among the inputs that end it leaves mode 13h on; one typed
+    // ahead, before the program's handler is in, is only a keystroke.
+    const bool broken = std::any_of(script.inputs.begin(), script.inputs.end(),
+                                    [&](const ScriptedInput& input) { return input.is_break && input.frame == ends; });
+    if (!broken) screens.push_back({kTextScreenWidth, kTextScreenHeight});
     return screens;
 }
 

@@ -50,7 +50,8 @@ RunSummary RecordRun(const RunScript& script, int64_t last_frame, int64_t end_fr
 int64_t RecordedFrames(const RunScript& script, int64_t last_frame, int64_t end_frames);
 
 // The sizes of the screens those frames show (as CaptureScreen() gives
-// them): mode 13h's, and the text screen's when the run ends within them.
+// them): mode 13h's, and the text screen's when a keystroke ends the run
+// within them (a Ctrl+Break leaves mode 13h on).
 std::vector<PictureSize> ScreensOfRun(const RunScript& script, int64_t last_frame);
 
 }  // namespace host

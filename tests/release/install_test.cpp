@@ -107,6 +107,27 @@ TEST_F(Install, ManualPagesDescribeEveryOptionOfTheHelp) {
     }
 }
 
+// An option whose entry says it may be given more than once is taken twice:
+// the program, given it twice and then --help, gets as far as the help.
+TEST_F(Install, ManualPagesRepeatOnlyOptionsTheProgramsRepeat) {
+    // An entry: .TP, the option's line, and the lines up to the next paragraph.
+    const std::regex entry("\\.TP\n\\.BI? (--[a-z][a-z-]*)[^\n]*\n((?:[^.\n][^\n]*\n|\\.[^T][^\n]*\n)*)");
+    for (const ManualPage& manual : kManualPages) {
+        const std::string page = std::regex_replace(test::ReadFile(Path(manual.page)), std::regex("\\\\-"), "-");
+        int entries = 0;
+        for (std::sregex_iterator it(page.begin(), page.end(), entry), end; it != end; ++it, ++entries) {
+            const std::string name = (*it)[1].str(), text = (*it)[2].str();
+            if (text.find("more than once") == std::string::npos) continue;
+            const std::string program = Quote(Path(std::string("bin/") + manual.program));
+            const test::Outcome outcome =
+                test::RunShell(program + " " + name + " 1 " + name + " 1 --help </dev/null >/dev/null");
+            EXPECT_EQ(outcome.code, 0) << manual.page << " says " << name << " may be given more than once; "
+                                       << manual.program << " says: " << outcome.err;
+        }
+        EXPECT_GE(entries, 2) << manual.page << ": its option entries were not found";
+    }
+}
+
 TEST_F(Install, DesktopEntryIsValidAndNamesWhatIsInstalled) {
     const std::string entry = Path("share/applications/" ZYK_APP_ID_TEXT ".desktop");
     const test::Outcome outcome = test::RunShell("desktop-file-validate " + Quote(entry));

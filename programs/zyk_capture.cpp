@@ -1,5 +1,7 @@
 // zyk-capture: runs the intro headless on the emulated PC and writes what the
 // screen shows: one frame as a PNG, or the run as a video or animated GIF.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -39,7 +41,7 @@ const char kUsage[] =
     "       zyk-capture [options] --gif OUTPUT.gif [--seconds S | --frames N]\n"
     "Runs the ZYK intro on the emulated PC and writes the screen as an 8-bit\n"
     "indexed PNG with the VGA palette, or the run as a video or animated GIF.\n"
-    "An OUTPUT of - is standard output (a PNG or GIF).\n"
+    "An OUTPUT of - is standard output (a PNG or GIF), never a terminal.\n"
     "\n"
     "  --clock HH:MM:SS.hh  time of day at start; fixes tint and message (default 12:00:00.00)\n"
     "  --frame N            the picture right after frame N's retrace (default 1);\n"
@@ -354,6 +356,16 @@ int CaptureGif(const Options& options) {
     return 0;
 }
 
+// A picture's bytes on a terminal are noise and can upset it: as gzip does,
+// refused, with a word on what to do instead.
+bool RefusedForTerminal(const Options& options) {
+    const std::string& output = !options.gif.empty() ? options.gif : options.still;
+    if (output.empty() || !host::IsStandardOutput(output) || !isatty(STDOUT_FILENO)) return false;
+    std::fprintf(stderr, "%s: %s not written to a terminal; redirect standard output or name a file\n", kName,
+                 options.gif.empty() ? "a PNG is" : "a GIF is");
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -366,6 +378,7 @@ int main(int argc, char** argv) {
     case Parsed::kUsageError: return tools::UsageError(kName, message, kUsage);
     case Parsed::kRun: break;
     }
+    if (RefusedForTerminal(options)) return 1;
     int code;
     if (!options.video.empty())
         code = CaptureVideo(options);

@@ -255,6 +255,50 @@ TEST(CaptureOutput, TerminalIsWrittenInPlace) {
     close(master);
 }
 
+// Standard output on a terminal takes no picture, as gzip's takes no
+// compressed data: one line on stderr says why, exit 1, nothing shown. A
+// terminal named as the output is written (above).
+TEST(CaptureOutput, StandardOutputOnATerminalIsRefused) {
+    const std::vector<std::string> kCases[] = {
+        {"--frame", "5", "-"},
+        {"--gif", "-", "--frames", "3"},
+        {"--frame", "5", "/dev/stdout"},
+    };
+    for (const std::vector<std::string>& args : kCases) {
+        SCOPED_TRACE(args[0] + " " + args[1] + " " + args[2]);
+        int master, slave;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        termios raw;
+        tcgetattr(slave, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(slave, TCSANOW, &raw);
+        std::atomic<bool> done{false};
+        std::string shown;
+        std::thread drain([&] { shown = ReadWhile(master, done); });
+        test::Launch launch;
+        launch.argv = {ZYK_CAPTURE_TOOL};
+        launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+        launch.output = slave;
+        test::CollectedOutput err;
+        launch.error = err.fd();
+        test::ChildProcess capture;
+        std::string error;
+        ASSERT_TRUE(capture.Start(launch, &error)) << error;
+        const bool ended = capture.Wait(60);
+        done = true;
+        drain.join();
+        close(slave);
+        close(master);
+        ASSERT_TRUE(ended) << "zyk-capture did not end within 60 s";
+        EXPECT_EQ(capture.ExitCode(), 1) << capture.HowItEnded();
+        EXPECT_EQ(shown.size(), 0u) << "bytes shown on the terminal";
+        const std::string said = err.Contents();
+        EXPECT_NE(said.find("terminal"), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(said.compare(0, 13, "zyk-capture: "), 0) << said;
+    }
+}
+
 // Twelve captures at once into one name: whichever renames last wins, and
 // what is there is one whole picture, no mixture, no temporary files.
 TEST(CaptureOutput, ConcurrentCapturesLeaveOneWholePicture) {

@@ -140,15 +140,14 @@ TEST(CaptureTool, HelpSaysEveryDefault) {
 
 TEST(CaptureTool, UnwritableOutputFailsWithoutAPartialFile) {
     const std::string dir = TempDir();
-    chmod(dir.c_str(), 0500);
-    const bool root_can_write = access((dir + "/.").c_str(), W_OK) == 0;
-    const std::string target = root_can_write ? dir + "/missing/x.png" : dir + "/x.png";
+    // A folder that is not there stops root as well as anyone else.
+    const std::string target = dir + "/missing/x.png";
     const Outcome result = Capture(target);
     EXPECT_EQ(result.code, 1);
-    EXPECT_NE(result.err.find("cannot write"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err, "zyk-capture: cannot write " + target + ": No such file or directory\n");
     EXPECT_FALSE(Exists(target));
     EXPECT_FALSE(Exists(target + ".partial"));
-    chmod(dir.c_str(), 0700);
+    EXPECT_EQ(test::FilesIn(dir), std::vector<std::string>{});
     rmdir(dir.c_str());
 }
 

@@ -117,20 +117,17 @@ test('Ctrl+F5 saves the screen as a PNG and the run goes on', async () => {
 // and its 720 columns scaled sharply to 1600, so that where a pixel falls
 // well inside one column it is that column's colour.
 test('Ctrl+F5 on the end screen saves the text screen at 1600x1200', async () => {
-  const { context, page } = await heldPage();
+  const { context, page } = await web.openPage(browser, { query: `?clock=${kClock}`, hooks: { holdAfter: kHeld, holdEnd: true },
+                                                          viewport: web.kTextViewport });
   try {
+    await web.untilHeldAt(page, kHeld);
     await page.keyboard.press('KeyA');
     await web.release(page);
     assert.equal(await web.untilEnded(page), 0);
-    await page.waitForFunction(() => window.zykTest.shownWidth === 720);
-    // The picture saved is the one shown; a blink meanwhile asks for another.
-    let retrace, png;
-    for (;;) {
-      retrace = await page.evaluate(() => window.zykTest.presented);
-      const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Control+F5')]);
-      png = PNG.sync.read(fs.readFileSync(await download.path()));
-      if (await page.evaluate(() => window.zykTest.presented) === retrace) break;
-    }
+    // The end screen held, so that the picture saved is the one shown.
+    const retrace = await web.untilEndHeld(page);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Control+F5')]);
+    const png = PNG.sync.read(fs.readFileSync(await download.path()));
     assert.equal(png.width, 1600);
     assert.equal(png.height, 1200);
     const expected = web.capture(['--clock', kClock, '--key', String(kHeld), '--frame', String(retrace)]);

@@ -18,54 +18,43 @@ const kClock = '18:02:44.07';
 const kTextWidth = 720, kTextHeight = 400;
 const inCursorCell = (x, y) => x < 9 && y >= 16 && y < 32;
 
-async function untilCursor(page, shows) {
-  await page.waitForFunction(([wanted, width, height]) => {
+// Whether the canvas shows the text cursor after the exit line.
+async function showsCursor(page) {
+  return page.evaluate(([width, height]) => {
     const canvas = document.getElementById('screen');
-    if (window.zykTest.shownWidth !== width) return false;
+    if (window.zykTest.shownWidth !== width) return null;
     // One dot of its bottom line, line 14 of the cell: a screen row that shows it alone.
     const row = Math.ceil(30 * canvas.height / height);
-    return (canvas.getContext('2d').getImageData(3, row, 1, 1).data[0] > 0) === wanted;
-  }, [shows, kTextWidth, kTextHeight]);
-}
-
-// The end screen as the canvas shows it, and zyk-capture's picture of the
-// same retrace (the page gives the retrace it drew, so the cursor's blink
-// is the capture's too).
-async function endScreenAndCapture(page, args) {
-  for (;;) {
-    const before = await page.evaluate(() => window.zykTest.shown);
-    const shown = await web.readScreen(page);
-    if (await page.evaluate(() => window.zykTest.shown) !== before) continue;  // it blinked meanwhile
-    return { shown, retrace: before, expected: web.capture([...args, '--frame', String(before)]) };
-  }
+    return canvas.getContext('2d').getImageData(3, row, 1, 1).data[0] > 0;
+  }, [kTextWidth, kTextHeight]);
 }
 
 test('a tap ends the run with "made by ZYK" on the text screen, exit code 0, the cursor blinking', async () => {
   const frame = 40;
-  const { context, page, record } = await web.openPage(browser, { query: `?clock=${kClock}`, hooks: { holdAfter: frame }, hasTouch: true,
-                                                                  viewport: web.kTextViewport });
+  const { context, page, record } = await web.openPage(browser, { query: `?clock=${kClock}`, hooks: { holdAfter: frame, holdEnd: true },
+                                                                  hasTouch: true, viewport: web.kTextViewport });
   try {
     await web.untilHeldAt(page, frame);
     await page.touchscreen.tap(500, 300);
     await web.release(page);
     assert.equal(await web.untilEnded(page), 0);
     assert.equal(await page.textContent('#status'), 'Exit code 0. A key or a click starts it again.');
-    await page.waitForFunction((width) => window.zykTest.shownWidth === width, kTextWidth);
-    // The end screen is zyk-capture's, cursor and all, whichever way it blinks.
+    // Each picture of the end screen, held while it is read, is
+    // zyk-capture's of the same retrace, cursor and all. The cursor on row
+    // 1 comes and goes, lines 13 and 14 of the cell, in step with the
+    // retraces the page counts on: shown for 8, hidden for 8.
     const run = ['--clock', kClock, '--key', String(frame)];
-    const first = await endScreenAndCapture(page, run);
-    assert.equal(first.shown.width, kTextWidth);
-    assert.equal(first.shown.height, kTextHeight);
-    assert.equal(web.differences(first.shown, first.expected), '');
-    // The cursor on row 1 comes and goes, lines 13 and 14 of the cell, in
-    // step with the retraces the page counts on: shown for 8, hidden for 8.
-    await untilCursor(page, true);
-    await untilCursor(page, false);
-    const seen = new Set();
-    while (seen.size < 2) {
-      const { shown, retrace, expected } = await endScreenAndCapture(page, run);
-      assert.equal(web.differences(shown, expected), '', `retrace ${retrace}`);
-      seen.add(Math.floor(retrace / 8) % 2);
+    const cursor = new Set();
+    let retrace = await web.untilEndHeld(page);
+    for (let pictures = 1; ; ++pictures) {
+      const shown = await web.readScreen(page);
+      assert.equal(shown.width, kTextWidth);
+      assert.equal(shown.height, kTextHeight);
+      assert.equal(web.differences(shown, web.capture([...run, '--frame', String(retrace)])), '', `retrace ${retrace}`);
+      cursor.add(await showsCursor(page));
+      if (cursor.has(true) && cursor.has(false)) break;
+      assert.ok(pictures < 10, `in ${pictures} pictures of the end screen the cursor was only ever ${[...cursor]}`);
+      retrace = await web.nextEndPicture(page);
     }
     assert.deepEqual(record.errors, []);
   } finally {

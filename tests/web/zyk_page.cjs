@@ -62,6 +62,24 @@ async function untilHeldAt(page, n) {
   await page.waitForFunction((frame) => window.zykTest.held === frame && window.zykTest.shown === frame, n);
 }
 
+// With the hook holdEnd, waits until the end screen holds a picture other
+// than retrace `after`'s and the canvas shows it; gives its retrace.
+async function untilEndHeld(page, after = null) {
+  await page.waitForFunction((from) => {
+    const test = window.zykTest;
+    return test.endHeld != null && test.endHeld !== from && test.shown === test.endHeld;
+  }, after);
+  return page.evaluate(() => window.zykTest.endHeld);
+}
+
+// Lets the held end screen go on to its next picture (the cursor's blink)
+// and holds that; gives its retrace.
+async function nextEndPicture(page) {
+  const from = await page.evaluate(() => window.zykTest.endHeld);
+  await page.evaluate(() => window.zykTest.releaseEnd());
+  return untilEndHeld(page, from);
+}
+
 async function release(page) {
   await page.evaluate(() => window.zykTest.release());
 }
@@ -145,4 +163,4 @@ function differences(shown, expected, { skip = () => false } = {}) {
 // screen's 400 lines.
 const kTextViewport = { width: 1100, height: 828 };
 
-module.exports = { kTextViewport, findChromium, launch, openPage, pageUrl, untilHeldAt, release, untilEnded, readScreen, scaledRows, capture, differences, kWait };
+module.exports = { kTextViewport, findChromium, launch, openPage, pageUrl, untilHeldAt, untilEndHeld, nextEndPicture, release, untilEnded, readScreen, scaledRows, capture, differences, kWait };

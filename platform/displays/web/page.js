@@ -338,7 +338,26 @@ var ZykPage = (function () {
       });
     },
     untilRestart: function (ms) {
+      var test = hooks();
       return new Promise(function (resolve) {
+        // A test's holdEnd keeps each picture of the blinking end screen
+        // until it calls releaseEnd: a machine too busy to read the canvas
+        // between two blinks still reads one picture whole.
+        if (test && test.holdEnd && ms >= 0 && test.endLetGo !== presented) {
+          var held = presented;
+          test.endHeld = held;
+          var wake = function () {
+            test.endHeld = null;
+            resolve();
+          };
+          test.releaseEnd = function () {
+            test.endLetGo = held;
+            wakeRestart = null;
+            wake();
+          };
+          wakeRestart = wake;
+          return;
+        }
         var timer = ms >= 0 ? setTimeout(function () { wakeRestart = null; resolve(); }, ms) : 0;
         wakeRestart = function () { clearTimeout(timer); resolve(); };
       });

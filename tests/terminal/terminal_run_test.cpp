@@ -718,11 +718,13 @@ struct Reader {
 
 // All that zyk writes to a pseudo-terminal, read the reader's way; `press`,
 // once the first picture is there, is typed, or with no text a SIGTERM is
-// sent. Reading goes on until zyk has closed its end.
-std::string PseudoTerminalRun(const char* press, Reader reader = {}) {
+// sent. Reading goes on until zyk has closed its end. `before` starts zyk
+// (a shell, another user).
+std::string PseudoTerminalRun(const char* press, Reader reader = {}, std::vector<std::string> before = {}) {
     test::ChildProcess zyk;
     test::Launch launch;
-    launch.argv = {ZYK_BINARY, "--terminal"};
+    launch.argv = std::move(before);
+    launch.argv.insert(launch.argv.end(), {ZYK_BINARY, "--terminal"});
     launch.env = {"LANG=C.UTF-8",        "LC_ALL",  "LC_CTYPE",       "NO_COLOR",
                   "TERM=xterm-256color", "DISPLAY", "WAYLAND_DISPLAY"};
     launch.pseudo_terminal = true;
@@ -856,6 +858,18 @@ TEST(SlowTerminal, IsGivenBackWholeWithTheExitLine) {
         EXPECT_LT(text.rfind("\x1b[?25l"), text.rfind("\x1b[?25h")) << "the cursor stays hidden";
         EXPECT_EQ(Printable(text.substr(left + leave.size())), Printable(end));
     }
+}
+
+// After `su - user` in root's terminal the user may not open the terminal
+// by its name: zyk runs there all the same. As root, whom the device's mode
+// does not stop, zyk runs as another user.
+TEST(ForeignTerminal, RunsWhereTheTerminalCannotBeOpenedByName) {
+    std::vector<std::string> before = {"sh", "-c", "chmod 0 \"$(tty)\" && exec \"$@\"", "sh"};
+    if (geteuid() == 0) before.insert(before.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    const std::string text = PseudoTerminalRun("q", {}, before);
+    const std::string end = "made by ZYK\r\n";
+    ASSERT_GE(text.size(), end.size()) << text;
+    EXPECT_EQ(text.substr(text.size() - end.size()), end) << text.substr(text.size() > 300 ? text.size() - 300 : 0);
 }
 
 // ---- No terminal -----------------------------------------------------------------

@@ -248,6 +248,25 @@ void TerminalRun::TerminalGone() {
     PressCtrlBreak();
 }
 
+// Our own open of standard output's terminal, so that writing without
+// waiting does not change standard output for the shell that shares it. By
+// its name, else as the controlling terminal (/dev/tty, which anyone may
+// open: after `su - user` the device is root's) where that is the one,
+// else through /proc.
+int OpenTerminalForWriting() {
+    constexpr int kFlags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+    if (const char* name = ttyname(STDOUT_FILENO)) {
+        const int output = open(name, kFlags);
+        if (output >= 0) return output;
+    }
+    // tcgetpgrp answers only for the controlling terminal.
+    if (tcgetpgrp(STDOUT_FILENO) != -1) {
+        const int output = open("/dev/tty", kFlags);
+        if (output >= 0) return output;
+    }
+    return open("/proc/self/fd/1", kFlags);
+}
+
 }  // namespace
 
 bool RunInTerminal(RefreshChoice refresh, uint8_t* exit_code, std::string* reason) {
@@ -269,13 +288,7 @@ bool RunInTerminal(RefreshChoice refresh, uint8_t* exit_code, std::string* reaso
         *reason = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
         return false;
     }
-    // Our own open of the terminal, so that writing without waiting does
-    // not change standard output for the shell that shares it; through
-    // /proc where the terminal's name is not to be found.
-    constexpr int kFlags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
-    int output = -1;
-    if (const char* name = ttyname(STDOUT_FILENO)) output = open(name, kFlags);
-    if (output < 0) output = open("/proc/self/fd/1", kFlags);
+    const int output = OpenTerminalForWriting();
     if (output < 0) {
         *reason = std::string("cannot open the terminal: ") + std::strerror(errno);
         return false;

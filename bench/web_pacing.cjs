@@ -32,7 +32,7 @@ of pictures whose advance in intro frames is not the most common one) and
 the CPU the page takes. Several --page take turns, run after run, and the
 summary gives each one's min / median / max. web_pacing.cjs needs
 playwright-core: bench/web-pacing finds it in build/tests/web/node_modules,
-where the build installs it.
+where the web tests install it (ctest --test-dir build -R Web.node_modules).
 
   --seconds N    how long to measure, once the intro runs (default: 10)
   --width W      the page's width in pixels (default: 1280)

@@ -320,15 +320,30 @@ TEST(RunIntro, ShowsItsBuildOnATerminal) {
 
 // tools/test-all keeps its output short: a line a step, ctest's closing line
 // for each build (what CI reads), the whole output of a failed test, why a
-// test was skipped, and exit code 1 when anything failed. ctest here is a
-// stand-in that passes in build/ and fails one test in build-sanitize/.
+// test was skipped, exit code 1 when anything failed, and last the counts,
+// a skipped test apart from the passed. ctest here is a stand-in that
+// passes in build/ and fails one test in build-sanitize/. As root it also
+// builds a third time, as user 65534 (setpriv, a stand-in that runs its
+// command), for the tests that take another way as root.
 TEST(TestAll, SaysWhatFailedAndWhyATestWasSkipped) {
     const Program& program = kPrograms[0];
     ASSERT_STREQ(program.label, "test_all");
-    const Tree tree(program);
-    ASSERT_TRUE(tree.made());
-    const fs::path ctest = tree.dir() / "stand-ins" / "ctest";
-    std::ofstream(ctest) << R"(#!/bin/sh
+    struct Case {
+        const char* uid;
+        const char* builds;
+        const char* counts;
+        bool as_user;
+    };
+    const Case kCases[] = {
+        {"1000", "1 of 2 builds", "3 passed, 1 failed, 2 skipped\n", false},
+        {"0", "1 of 3 builds", "5 passed, 1 failed, 3 skipped\n", true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string("uid ") + c.uid);
+        const Tree tree(program);
+        ASSERT_TRUE(tree.made());
+        const fs::path stand_ins = tree.dir() / "stand-ins";
+        std::ofstream(stand_ins / "ctest") << R"(#!/bin/sh
 dir=$2
 mkdir -p "$dir/Testing/Temporary"
 result=Passed; summary="100% tests passed, 0 tests failed out of 3"; code=0
@@ -350,18 +365,33 @@ printf '\t  3 - C.Skips (Skipped)\n'
 [ $code -eq 0 ] || printf 'The following tests FAILED:\n\t  2 - B.Breaks (Failed)\n'
 exit $code
 )";
-    fs::permissions(ctest, fs::perms::owner_all);
-    const test::Outcome run = tree.Run(program, "");
-    EXPECT_EQ(run.code, 1) << run.out << run.err;
-    for (const char* line :
-         {"100% tests passed, 0 tests failed out of 3", "67% tests passed, 1 tests failed out of 3", "B's own words",
-          "the second line of them", "test-all: build/: skipped C.Skips: this build has no C",
-          "test-all: build-sanitize/: skipped C.Skips: this build has no C"})
-        EXPECT_NE(run.out.find(std::string("\n") + line + "\n"), std::string::npos) << line << " in:\n" << run.out;
-    EXPECT_EQ(run.out.find("A.Works"), std::string::npos) << run.out;  // a test that passed says nothing
-    EXPECT_LT(std::count(run.out.begin(), run.out.end(), '\n'), 25) << run.out;
-    EXPECT_NE(run.out.find("\ntest-all: FAILED in 1 of 2 builds\n"), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1), "5 passed, 1 failed\n");
+        std::ofstream(stand_ins / "id") << "#!/bin/sh\necho " << c.uid << "\n";
+        std::ofstream(stand_ins / "setpriv")
+            << "#!/bin/sh\necho \"setpriv $*\" >> " << Quote((tree.dir() / "started").string())
+            << "\nwhile [ \"${1#--}\" != \"$1\" ]; do shift; done\nexec \"$@\"\n";
+        std::ofstream(stand_ins / "chown") << "#!/bin/sh\n";
+        for (const char* stand_in : {"ctest", "id", "setpriv", "chown"})
+            fs::permissions(stand_ins / stand_in, fs::perms::owner_all);
+        const test::Outcome run = tree.Run(program, "");
+        EXPECT_EQ(run.code, 1) << run.out << run.err;
+        for (const char* line :
+             {"100% tests passed, 0 tests failed out of 3", "67% tests passed, 1 tests failed out of 3",
+              "B's own words", "the second line of them", "test-all: build/: skipped C.Skips: this build has no C",
+              "test-all: build-sanitize/: skipped C.Skips: this build has no C"})
+            EXPECT_NE(run.out.find(std::string("\n") + line + "\n"), std::string::npos) << line << " in:\n" << run.out;
+        EXPECT_EQ(run.out.find("A.Works"), std::string::npos) << run.out;  // a test that passed says nothing
+        EXPECT_LT(std::count(run.out.begin(), run.out.end(), '\n'), 30) << run.out;
+        EXPECT_NE(run.out.find(std::string("\ntest-all: FAILED in ") + c.builds + "\n"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1), c.counts);
+        const std::string started = tree.Started(false);
+        EXPECT_EQ(started.find("setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=") != std::string::npos,
+                  c.as_user)
+            << started;
+        EXPECT_EQ(
+            started.find("ctest --test-dir /") != std::string::npos && started.find(" -R ^(") != std::string::npos,
+            c.as_user)
+            << started;
+    }
 }
 
 }  // namespace

@@ -13,15 +13,15 @@ namespace {
 
 using release::Quote;
 
-// Configures a build folder of the DOS release alone from `source` and
-// builds it; gives the zip's bytes. `prefix` comes before each command
+// Configures a build folder of the DOS release alone from `source`, with or
+// without the page as this build, and builds it; gives the zip's bytes. `prefix` comes before each command
 // (environment, umask, user).
 std::string BuildRelease(const std::string& source, const std::string& folder, const std::string& prefix,
                          std::string* log) {
     const std::string zip_name = std::string(ZYK_RELEASE_ZIP).substr(std::string(ZYK_RELEASE_ZIP).rfind('/'));
-    const std::string configure = Quote(ZYK_CMAKE) + " -S " + Quote(source) + " -B " + Quote(folder) + " -G " +
-                                  Quote(ZYK_GENERATOR) +
-                                  " -DBUILD_TESTING=OFF -DZYK_SOURCE_URL=" + Quote(ZYK_SOURCE_URL_TEXT);
+    const std::string configure =
+        Quote(ZYK_CMAKE) + " -S " + Quote(source) + " -B " + Quote(folder) + " -G " + Quote(ZYK_GENERATOR) +
+        " -DBUILD_TESTING=OFF -DZYK_WEB=" ZYK_WEB_SETTING " -DZYK_SOURCE_URL=" + Quote(ZYK_SOURCE_URL_TEXT);
     const std::string build = Quote(ZYK_CMAKE) + " --build " + Quote(folder) + " --target release";
     const test::Outcome outcome = test::RunShell(
         prefix + " sh -c " + Quote(configure + " >/dev/null && " + build + " >/dev/null"), release::Patiently());

@@ -271,6 +271,44 @@ TEST(InstallPackages, WithoutSudoSaysToRunItAsRoot) {
     EXPECT_EQ(tree.Started(false).find("apt-get"), std::string::npos);
 }
 
+// tools/run-intro asks only for what building and watching need
+// (--run-only); tools/test-all asks for everything. Either way apt's own
+// output stays out of sight, all but the size of its download.
+TEST(InstallPackages, RunOnlyAsksForWhatBuildingAndWatchingNeed) {
+    const Program& program = kPrograms[1];
+    ASSERT_STREQ(program.label, "install_packages");
+    struct Case {
+        const char* arguments;
+        bool tests_too;
+    };
+    for (const Case& c : {Case{"--run-only", false}, Case{"", true}}) {
+        SCOPED_TRACE(c.arguments);
+        const Tree tree(program);
+        ASSERT_TRUE(tree.made());
+        const fs::path stand_ins = tree.dir() / "stand-ins";
+        std::ofstream(stand_ins / "id") << "#!/bin/sh\necho 0\n";
+        std::ofstream(stand_ins / "apt-get")
+            << "#!/bin/sh\necho \"apt-get $*\" >> " << Quote((tree.dir() / "started").string())
+            << "\necho 'Setting up something ...'\necho 'Need to get 171 MB of archives.'\n"
+               "echo 'pmstatus:g++:40.0:Installing g++'\n";
+        for (const char* stand_in : {"id", "apt-get"}) fs::permissions(stand_ins / stand_in, fs::perms::owner_all);
+        const test::Outcome run = tree.Run(program, c.arguments);
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("install-packages: 171 MB to download\n"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("Setting up"), std::string::npos) << run.err;
+        const std::string started = tree.Started(false);
+        const size_t install = started.find("apt-get -o APT::Status-Fd=1 install ");
+        ASSERT_NE(install, std::string::npos) << started;
+        const std::string asked = started.substr(install, started.find('\n', install) - install) + " ";
+        for (const char* package :
+             {" g++ ", " cmake ", " libsdl2-dev ", " libpng-dev ", " libgif-dev ", " libx11-dev "})
+            EXPECT_NE(asked.find(package), std::string::npos) << package << " in " << asked;
+        for (const char* package : {" emscripten ", " chromium ", " firefox-esr ", " dosbox ", " ffmpeg ", " lintian "})
+            EXPECT_EQ(asked.find(package) != std::string::npos, c.tests_too) << package << " in " << asked;
+    }
+}
+
 // Everything a program wrote to its terminal until it closed it, or up to
 // the deadline.
 std::string ReadTerminal(int master, double timeout_s) {

@@ -861,15 +861,26 @@ TEST(SlowTerminal, IsGivenBackWholeWithTheExitLine) {
 }
 
 // After `su - user` in root's terminal the user may not open the terminal
-// by its name: zyk runs there all the same. As root, whom the device's mode
+// by its name, and after `su - user -c` there is no controlling terminal
+// either: zyk runs there all the same. As root, whom the device's mode
 // does not stop, zyk runs as another user.
 TEST(ForeignTerminal, RunsWhereTheTerminalCannotBeOpenedByName) {
-    std::vector<std::string> before = {"sh", "-c", "chmod 0 \"$(tty)\" && exec \"$@\"", "sh"};
-    if (geteuid() == 0) before.insert(before.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-    const std::string text = PseudoTerminalRun("q", {}, before);
-    const std::string end = "made by ZYK\r\n";
-    ASSERT_GE(text.size(), end.size()) << text;
-    EXPECT_EQ(text.substr(text.size() - end.size()), end) << text.substr(text.size() > 300 ? text.size() - 300 : 0);
+    struct Case {
+        const char* name;
+        std::vector<std::string> session;
+    };
+    const Case kCases[] = {{"su - user", {}}, {"su - user -c", {"setsid", "-w"}}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> before = {"sh", "-c", "chmod 0 \"$(tty)\" && exec \"$@\"", "sh"};
+        before.insert(before.end(), c.session.begin(), c.session.end());
+        if (geteuid() == 0)
+            before.insert(before.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        const std::string text = PseudoTerminalRun("q", {}, before);
+        const std::string end = "made by ZYK\r\n";
+        ASSERT_GE(text.size(), end.size()) << text;
+        EXPECT_EQ(text.substr(text.size() - end.size()), end) << text.substr(text.size() > 300 ? text.size() - 300 : 0);
+    }
 }
 
 // ---- No terminal -----------------------------------------------------------------

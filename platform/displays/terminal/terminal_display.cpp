@@ -288,7 +288,18 @@ bool RunInTerminal(RefreshChoice refresh, uint8_t* exit_code, std::string* reaso
         *reason = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
         return false;
     }
-    const int output = OpenTerminalForWriting();
+    int output = OpenTerminalForWriting();
+    // Where it cannot be opened anew (after su - user -c there is no
+    // controlling terminal either), standard output itself: made
+    // non-blocking while the run has it, and given back as it was.
+    int shared_flags = -1;
+    if (output < 0 && (output = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3)) >= 0) {
+        shared_flags = fcntl(output, F_GETFL);
+        if (shared_flags < 0 || fcntl(output, F_SETFL, shared_flags | O_NONBLOCK) != 0) {
+            close(output);
+            output = -1;
+        }
+    }
     if (output < 0) {
         *reason = std::string("cannot open the terminal: ") + std::strerror(errno);
         return false;
@@ -301,6 +312,7 @@ bool RunInTerminal(RefreshChoice refresh, uint8_t* exit_code, std::string* reaso
         TerminalRun run(output, settings, TerminalEnvironmentNow());
         *exit_code = run.Run(pace.rate);
     }
+    if (shared_flags >= 0) fcntl(output, F_SETFL, shared_flags);
     close(output);
     return true;
 }

@@ -66,6 +66,8 @@ const Program kPrograms[] = {
     {"run_web", "run-web", "tools/run-web", {"tools/run-web", "tools/lib/command_line.cjs"}, {"tools/build-web"}, {}, false, false},
     {"run_intro", "run-intro", "tools/run-intro", {"tools/run-intro", "tools/lib/print_version.sh"}, {"tools/install-packages"},
      {{"build/zyk", ZYK_BINARY}}, false, true},
+    {"try_fresh_debian", "try-fresh-debian", "tools/try-fresh-debian", {"tools/try-fresh-debian", "tools/lib/print_version.sh", "tools/lib/command_line.sh"}, {}, {},
+     false, false},
 #ifdef ZYK_DOS_BENCH
     {"zyk_dos_bench", "zyk-dos-bench", ZYK_DOS_BENCH, {}, {}, {}, true, false},
     {"frame_cost", "frame-cost", "bench/frame-cost", {"bench/frame-cost", "tools/lib/print_version.sh"}, {"tools/install-packages"},
@@ -208,6 +210,8 @@ TEST(ToolsCommandLineNumbers, LooseNumbersAndRepeatedOptionsAreUsageErrors) {
     };
     // clang-format off
     const Case kCases[] = {
+        {"try_fresh_debian", {"--runs +1", "--runs 0x2", "--pinned-runs ' 1'", "--runs 21", "--runs 1 --runs 2", "--only both",
+                              "--only"}},
         {"run_web", {"--port ' 80'", "--port +80", "--port 0x50", "--port 65536", "--port 80 --port 81"}},
         {"web_pacing_cjs", {"--seconds 0x10", "--seconds ' 5'", "--seconds 1e1", "--seconds Infinity", "--seconds 0",
                             "--width +100", "--height 0x100", "--seconds 5 --seconds 6", "--no-drawing --no-drawing"}},

@@ -68,6 +68,31 @@ TEST(RefreshRate, WritesFractionsInLowestTermsAndHertzShort) {
     EXPECT_TRUE((RefreshRate{60, 1} != host::kVgaRefresh));
 }
 
+// A mode's rate is its dot clock over its whole size, blanking included:
+// the cvt modes' true rates, which SDL rounds to whole hertz.
+TEST(RefreshRate, AModeRunsAtItsDotClockOverItsTotalSize) {
+    struct Case {
+        uint64_t dot_clock, line_pixels, frame_lines;
+        const char* fraction;
+        const char* hz;
+    };
+    const Case kCases[] = {
+        {109000000, 1712, 1063, "6812500/113741", "59.895"},  // cvt 1280 1024 60
+        {129000000, 1728, 1069, "671875/9621", "69.834"},     // 70
+        {133000000, 1728, 1070, "415625/5778", "71.932"},     // 72
+        {285000000, 1776, 1116, "1484375/10323", "143.793"},  // 144
+        {25175000, 800, 449, "125875/1796", "70.086"},        // the VGA's own
+    };
+    for (const Case& c : kCases) {
+        const RefreshRate rate = host::RateOfMode(c.dot_clock, c.line_pixels, c.frame_lines);
+        EXPECT_EQ(host::RateFraction(rate), c.fraction) << c.hz;
+        EXPECT_EQ(host::RateHz(rate), c.hz);
+    }
+    // A mode with no clock or no size states no rate.
+    const uint64_t kSizeless[][3] = {{0, 1712, 1063}, {109000000, 0, 1063}, {109000000, 1712, 0}};
+    for (const auto& mode : kSizeless) EXPECT_EQ(host::RateOfMode(mode[0], mode[1], mode[2]).numerator, 0u);
+}
+
 TEST(RefreshRate, RetraceTimesAreExactFromTheStart) {
     // 125875 retraces of the VGA take 1796 s to the nanosecond, however long the run.
     EXPECT_EQ(host::TimeOfRetraces(125875, host::kVgaRefresh), std::chrono::seconds(1796));

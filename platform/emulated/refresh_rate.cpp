@@ -18,6 +18,14 @@ bool Reduced(uint64_t numerator, uint64_t denominator, RefreshRate* rate) {
 
 }  // namespace
 
+RefreshRate RateOfMode(uint64_t dot_clock, uint64_t line_pixels, uint64_t frame_lines) {
+    RefreshRate rate = {0, 1};
+    if (!dot_clock || !line_pixels || !frame_lines || line_pixels > UINT32_MAX || frame_lines > UINT32_MAX ||
+        !Reduced(dot_clock, line_pixels * frame_lines, &rate))
+        return {0, 1};
+    return rate;
+}
+
 std::string RateFraction(RefreshRate rate) {
     RefreshRate r = rate;
     Reduced(rate.numerator, rate.denominator, &r);  // 32 bits always fit

@@ -34,6 +34,13 @@ inline std::chrono::nanoseconds TimeOfRetraces(uint64_t n, RefreshRate rate) {
     return std::chrono::nanoseconds(int64_t(ns));
 }
 
+// The rate of a display mode that draws `dot_clock` pixels a second over
+// lines of `line_pixels` (blanking included) and frames of `frame_lines`,
+// in lowest terms: 109 MHz / (1712 x 1063) is 59.895 Hz, which a rate in
+// whole hertz would round to 60. {0, 1} for a mode with no size, or one
+// whose rate does not fit 32-bit terms.
+RefreshRate RateOfMode(uint64_t dot_clock, uint64_t line_pixels, uint64_t frame_lines);
+
 // "125875/1796", "60/1": lowest terms, as ffmpeg takes a frame rate.
 std::string RateFraction(RefreshRate rate);
 // "70.086", "60", "59.94": at most three decimals, no trailing zeros.

@@ -10,7 +10,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
-#include <X11/extensions/Xrandr.h>
 #include <signal.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -24,6 +23,7 @@
 
 #include "platform/displays/key_press.h"
 #include "platform/displays/sharp_scaling.h"
+#include "platform/displays/x_monitor_rate.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/emulated/screen_picture.h"
 #include "platform/os/local_clock.h"
@@ -144,35 +144,7 @@ public:
 
     // The refresh of the monitor under the window's middle, as RandR has
     // its mode; 0/1 when the server does not say.
-    RefreshRate DisplayRate() {
-        int event_base = 0, error_base = 0;
-        RefreshRate rate = {0, 1};
-        if (!XRRQueryExtension(display_, &event_base, &error_base)) return rate;
-        const Window root = DefaultRootWindow(display_);
-        int x = 0, y = 0;
-        Window child;
-        if (!XTranslateCoordinates(display_, window_, root, width_ / 2, height_ / 2, &x, &y, &child)) return rate;
-        XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display_, root);
-        if (!resources) return rate;
-        for (int c = 0; c < resources->ncrtc && !rate.numerator; ++c) {
-            XRRCrtcInfo* crtc = XRRGetCrtcInfo(display_, resources, resources->crtcs[c]);
-            if (!crtc) continue;
-            const bool under = crtc->mode != 0 && x >= crtc->x && x < crtc->x + int(crtc->width) && y >= crtc->y &&
-                               y < crtc->y + int(crtc->height);
-            for (int m = 0; under && m < resources->nmode; ++m) {
-                const XRRModeInfo& mode = resources->modes[m];
-                if (mode.id != crtc->mode || !mode.hTotal || !mode.vTotal) continue;
-                uint64_t denominator = uint64_t(mode.hTotal) * mode.vTotal, numerator = mode.dotClock;
-                if (mode.modeFlags & RR_Interlace) numerator *= 2;
-                if (mode.modeFlags & RR_DoubleScan) denominator *= 2;
-                if (numerator <= 0xFFFFFFFFu && denominator <= 0xFFFFFFFFu)
-                    rate = {uint32_t(numerator), uint32_t(denominator)};
-            }
-            XRRFreeCrtcInfo(crtc);
-        }
-        XRRFreeScreenResources(resources);
-        return rate;
-    }
+    RefreshRate DisplayRate() { return XMonitorRate(display_, window_); }
 
     void Draw(const IndexedPicture& picture) {
         ToArgb(picture, &argb_);

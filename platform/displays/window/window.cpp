@@ -75,6 +75,7 @@ bool Window::Open(std::string* reason) {
     SDL_StopTextInput();
     SDL_EventState(SDL_TEXTINPUT, SDL_ENABLE);
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    monitor_.Watch(window_);
     return true;
 }
 
@@ -85,6 +86,7 @@ void Window::Show() {
 }
 
 void Window::Close() {
+    monitor_.Forget();
     back_end_.reset();
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
@@ -109,6 +111,7 @@ void Window::Redraw() {
 void Window::Pump(std::vector<WindowInput>* inputs) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) Handle(event, inputs);
+    if (monitor_.TakeChange()) display_changed_ = true;
     AddKeystrokes(unnamed_keys_.QueueEmpty(), inputs);
     if (needs_redraw_) Redraw();
 }
@@ -256,6 +259,8 @@ void Window::Handle(const SDL_Event& event, std::vector<WindowInput>* inputs) {
 }
 
 RefreshRate Window::DisplayRate() const {
+    const RefreshRate exact = monitor_.Rate();
+    if (exact.numerator) return exact;
     SDL_DisplayMode mode;
     const int display = SDL_GetWindowDisplayIndex(window_);
     if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)

@@ -14,6 +14,7 @@
 
 #include "platform/displays/window/window_drawing.h"
 #include "platform/displays/window/window_keys.h"
+#include "platform/displays/window/window_monitor.h"
 #include "platform/emulated/refresh_rate.h"
 #include "platform/emulated/screen_picture.h"
 
@@ -49,11 +50,11 @@ public:
     // once; keys and the close box become inputs.
     void Pump(std::vector<WindowInput>* inputs);
 
-    // The refresh of the display the window is on, as SDL reports it ({0, 1}
-    // when it does not know).
+    // The refresh of the display the window is on: exact where X's RandR
+    // states it, else as SDL reports it ({0, 1} when it does not know).
     RefreshRate DisplayRate() const;
-    // True once after the window may have come onto another display (or the
-    // display's mode changed), for another look at DisplayRate.
+    // True once after the window may have come onto another display or the
+    // display's mode changed, for another look at DisplayRate.
     bool TakeDisplayChange();
     // Presents in step with the display's refresh, or not; true when the
     // presents now wait for the refresh (only a renderer can).
@@ -76,6 +77,7 @@ private:
     WindowPicture picture_;
     bool needs_redraw_ = false;
     bool display_changed_ = false;
+    WindowMonitor monitor_;
     UnnamedKeyPresses unnamed_keys_;
 };
 

@@ -1,7 +1,12 @@
 // The emulated PC's services, each against what the program relies on.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
 #include "platform/emulated/emulated_pc.h"
+#include "platform/emulated/program_run.h"
 #include "tests/support/test_runs.h"
 
 namespace {
@@ -150,6 +155,85 @@ TEST(Clock, StartsAtTheGivenTimeAndFollowsTheRetraces) {
     EXPECT_EQ(now.minute, 0);
     EXPECT_EQ(now.second, 0);
     EXPECT_EQ(now.hundredths, 51);
+}
+
+// ---- A run and its hooks ----------------------------------------------------
+
+// However a run ends, the machine keeps none of its hooks: each held a
+// token, and the machine holds no copy of any of them afterwards.
+TEST(ProgramRun, TakesItsHooksOffHoweverItEnds) {
+    struct Case {
+        const char* name;
+        void (*end)(host::ProgramRun* run);
+        bool throws;
+    };
+    const Case kCases[] = {
+        {"TheProgramEnds", [](host::ProgramRun* run) { EXPECT_EQ(run->Run(), 0); }, false},
+        {"AnEarlyReturn", [](host::ProgramRun*) {}, false},
+        {"AnExceptionBeforeTheRun", [](host::ProgramRun*) { throw std::runtime_error("before"); }, true},
+        {"AnExceptionFromAHook", [](host::ProgramRun* run) { run->Run(); }, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto token = std::make_shared<int>(0);
+        bool threw = false;
+        try {
+            host::RunHooks hooks;
+            hooks.on_event = [token, &c](host::Event event) {
+                if (event != host::Event::kRetrace || host::Pc().retraces != 3) return;
+                if (c.throws) throw std::runtime_error("from a hook");
+                host::PushKeystroke(0x1B, 0x01);
+            };
+            hooks.on_wait_for_key = [token] {};
+            hooks.on_store = [token](uint16_t, uint8_t) {};
+            host::ProgramRun run(test::kNoon, std::move(hooks));
+            EXPECT_EQ(token.use_count(), 4);
+            c.end(&run);
+        } catch (const std::runtime_error&) {
+            threw = true;
+        }
+        EXPECT_EQ(threw, c.throws);
+        EXPECT_FALSE(host::Pc().on_event);
+        EXPECT_FALSE(host::Pc().on_wait_for_key);
+        EXPECT_FALSE(host::Pc().on_store);
+        EXPECT_EQ(token.use_count(), 1) << "a hook kept on the machine";
+    }
+}
+
+// Hooks given after power-on take the place of those given with it, and a
+// run after one that an exception left goes as any other.
+TEST(ProgramRun, LaterHooksReplaceTheFirstAndARunAfterAnExceptionGoesOn) {
+    {
+        host::RunHooks first;
+        first.on_event = [](host::Event) { throw std::runtime_error("stop"); };
+        host::ProgramRun run(test::kNoon, std::move(first));
+        EXPECT_THROW(run.Run(), std::runtime_error);
+    }
+    int events = 0;
+    host::RunHooks first, second;
+    first.on_event = [](host::Event) { ADD_FAILURE() << "the first hooks were called"; };
+    second.on_event = [&events](host::Event event) {
+        ++events;
+        if (event == host::Event::kRetrace && host::Pc().retraces == 5) host::PushKeystroke(0x1B, 0x01);
+    };
+    host::ProgramRun run(test::kNoon, std::move(first));
+    run.Hook(std::move(second));
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_GT(events, 5);
+    EXPECT_FALSE(host::Pc().on_event);
+}
+
+// The program's end is a jump back into the run it ended; with no run, an
+// exception having left the last, it is a fault that says so.
+TEST(ProgramRunDeathTest, EndProcessAfterARunAnExceptionLeftIsNoJump) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    {
+        host::RunHooks hooks;
+        hooks.on_event = [](host::Event) { throw std::runtime_error("stop"); };
+        host::ProgramRun run(test::kNoon, std::move(hooks));
+        EXPECT_THROW(run.Run(), std::runtime_error);
+    }
+    EXPECT_DEATH(EndProcess(0), "EndProcess outside a run");
 }
 
 }  // namespace

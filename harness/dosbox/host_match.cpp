@@ -1,9 +1,11 @@
 #include "harness/dosbox/host_match.h"
 
 #include <cstring>
+#include <utility>
 
 #include "effects/effects.h"
 #include "platform/emulated/emulated_pc.h"
+#include "platform/emulated/program_run.h"
 
 namespace dosbox {
 namespace {
@@ -33,12 +35,13 @@ ClockTime FromCentiseconds(uint32_t time) {
 }
 
 uint8_t HostRun(ClockTime clock, const Bytes* font, std::function<bool(uint64_t)> press_break) {
-    host::PowerOn(clock);
-    if (font) host::Pc().font = font->data();
-    host::Pc().on_event = [press_break](host::Event event) {
+    host::RunHooks hooks;
+    hooks.on_event = [press_break](host::Event event) {
         if (event == host::Event::kRetrace && press_break(host::Pc().retraces)) host::PressCtrlBreak();
     };
-    return host::RunProgram();
+    host::ProgramRun run(clock, std::move(hooks));
+    if (font) host::Pc().font = font->data();
+    return run.Run();
 }
 
 TintClocks ClocksForTint(const Bytes& dac) {

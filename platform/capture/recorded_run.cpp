@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "effects/effects.h"
 #include "platform/emulated/emulated_pc.h"
+#include "platform/emulated/program_run.h"
 #include "platform/emulated/screen_picture.h"
 
 namespace host {
@@ -47,7 +49,7 @@ int64_t EndingFrame(const RunScript& script) {
 
 RunSummary RecordRun(const RunScript& script, int64_t last_frame, int64_t end_frames,
                      const std::function<bool(int64_t frame)>& on_frame) {
-    PowerOn(script.clock);
+    ProgramRun run(script.clock);
     SetRefresh(script.refresh);
     Machine& pc = Pc();
     bool stopped = false;    // on_frame asked to stop
@@ -64,7 +66,8 @@ RunSummary RecordRun(const RunScript& script, int64_t last_frame, int64_t end_fr
     int64_t last_input = 0;
     for (const ScriptedInput& input : script.inputs) last_input = std::max(last_input, input.frame);
     deliver(0);
-    pc.on_event = [&](Event event) {
+    RunHooks hooks;
+    hooks.on_event = [&](Event event) {
         if (event != Event::kRetrace) return;
         const int64_t at = int64_t(pc.retraces);
         if (!stopped && at <= last_frame && !on_frame(at)) {
@@ -78,9 +81,9 @@ RunSummary RecordRun(const RunScript& script, int64_t last_frame, int64_t end_fr
             PushKeystroke(0x1B, 0x01);
         }
     };
+    run.Hook(std::move(hooks));
     RunSummary summary;
-    summary.exit_code = RunProgram();
-    pc.on_event = nullptr;
+    summary.exit_code = run.Run();
     summary.frames = pc.retraces;
     summary.top_line = TopLine();
     summary.tint = TintName();

@@ -109,9 +109,13 @@ uint8_t RunProgram() {
     // start-up code give it on the real machine.
     std::memset(__start_zykstate, 0, size_t(__stop_zykstate - __start_zykstate));
     machine.ended = false;
-    process_running = true;
+    // Over, too, when an exception from a hook leaves the run: an EndProcess
+    // after it must not jump into this frame.
+    struct Running {
+        Running() { process_running = true; }
+        ~Running() { process_running = false; }
+    } running;
     if (setjmp(process_end) == 0) RunIntro();
-    process_running = false;
     return machine.exit_code;
 }
 

@@ -10,6 +10,7 @@
 #include "core/intro.h"
 #include "effects/effects.h"
 #include "platform/emulated/emulated_pc.h"
+#include "platform/emulated/program_run.h"
 
 namespace test {
 
@@ -20,12 +21,14 @@ constexpr ClockTime kNoon = {12, 0, 0, 0};
 // later (a keystroke or a break).
 inline uint8_t Run(ClockTime clock, std::function<void(uint64_t frame)> after_retrace,
                    std::function<void()> before_run = nullptr) {
-    host::PowerOn(clock);
+    host::ProgramRun run(clock);
     if (before_run) before_run();
-    host::Pc().on_event = [after_retrace](host::Event event) {
+    host::RunHooks hooks;
+    hooks.on_event = [after_retrace](host::Event event) {
         if (event == host::Event::kRetrace) after_retrace(host::Pc().retraces);
     };
-    return host::RunProgram();
+    run.Hook(std::move(hooks));
+    return run.Run();
 }
 
 // A run that ends with a keystroke after frame `frames`.
@@ -48,16 +51,17 @@ using Stores = std::vector<std::pair<uint16_t, uint8_t>>;
 // retrace of frame t - 1.
 inline std::vector<Stores> RecordStores(ClockTime clock, uint64_t frames) {
     std::vector<Stores> recorded(1);
-    host::PowerOn(clock);
-    host::Pc().on_store = [&recorded](uint16_t offset, uint8_t value) { recorded.back().push_back({offset, value}); };
-    host::Pc().on_event = [&recorded, frames](host::Event event) {
+    host::RunHooks hooks;
+    hooks.on_store = [&recorded](uint16_t offset, uint8_t value) { recorded.back().push_back({offset, value}); };
+    hooks.on_event = [&recorded, frames](host::Event event) {
         if (event != host::Event::kRetrace) return;
         if (host::Pc().retraces == frames)
             host::PushKeystroke(0x1B, 0x01);
         else
             recorded.emplace_back();
     };
-    host::RunProgram();
+    host::ProgramRun run(clock, std::move(hooks));
+    run.Run();
     recorded.insert(recorded.begin(), Stores{});  // frame numbers from 1
     return recorded;
 }

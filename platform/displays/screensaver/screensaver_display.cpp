@@ -19,12 +19,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/displays/key_press.h"
 #include "platform/displays/sharp_scaling.h"
 #include "platform/displays/x_monitor_rate.h"
 #include "platform/emulated/emulated_pc.h"
+#include "platform/emulated/program_run.h"
 #include "platform/emulated/screen_picture.h"
 #include "platform/os/local_clock.h"
 #include "platform/live_run/refresh_choice.h"
@@ -350,8 +352,6 @@ bool RunAsScreensaver(RefreshChoice refresh, unsigned long window_id, std::strin
     if (pace.display_unknown) SayDisplayRateUnknown();
     bool gone = false;
     while (!gone) {
-        PowerOn(LocalTimeOfDay());
-        SetRefresh(pace.rate);
         Machine& pc = Pc();
         RetracePacer pacer;
         uint64_t shown = 0;
@@ -362,7 +362,8 @@ bool RunAsScreensaver(RefreshChoice refresh, unsigned long window_id, std::strin
             if (!ending) QueueKeystroke();
             ending = true;
         };
-        pc.on_event = [&](Event event) {
+        RunHooks hooks;
+        hooks.on_event = [&](Event event) {
             if (event != Event::kRetrace || ending) return;
             pacer.WaitFor(pc.retraces);
             if (!window.Pump()) {
@@ -373,11 +374,11 @@ bool RunAsScreensaver(RefreshChoice refresh, unsigned long window_id, std::strin
             window.Draw(CaptureScreen());
             if (++shown >= kSecondsARun * pc.refresh.Hz()) end_run();
         };
-        pc.on_wait_for_key = end_run;
+        hooks.on_wait_for_key = end_run;
+        ProgramRun run(LocalTimeOfDay(), std::move(hooks));
+        SetRefresh(pace.rate);
         pacer.Start();
-        RunProgram();
-        pc.on_event = nullptr;
-        pc.on_wait_for_key = nullptr;
+        run.Run();
     }
     return true;
 }

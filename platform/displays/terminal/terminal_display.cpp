@@ -17,8 +17,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/emulated/emulated_pc.h"
+#include "platform/emulated/program_run.h"
 #include "platform/live_run/break_signals.h"
 #include "platform/live_run/console_transcript.h"
 #include "platform/os/local_clock.h"
@@ -87,7 +89,7 @@ private:
 };
 
 uint8_t TerminalRun::Run(RefreshRate refresh) {
-    PowerOn(LocalTimeOfDay());
+    ProgramRun run(LocalTimeOfDay());
     SetRefresh(refresh);
     uint8_t code;
     Clock::time_point started;
@@ -95,19 +97,19 @@ uint8_t TerminalRun::Run(RefreshRate refresh) {
         TerminalOwnership terminal(kInput, settings_, &output_);
         terminal_ = &terminal;
         painter_.Reset(SizeOf(output_.fd()));
-        Pc().on_event = [this](Event event) {
+        RunHooks hooks;
+        hooks.on_event = [this](Event event) {
             if (event == Event::kRetrace) return OnRetrace();
             // A step of start-up or of the exit sequence: a break that has
             // come meanwhile goes in, for the program's next look at it.
             terminal_->LetSignalsIn();
             PassOnBreakSignal();
         };
-        Pc().on_wait_for_key = [this] { OnWaitForKey(); };
+        hooks.on_wait_for_key = [this] { OnWaitForKey(); };
+        run.Hook(std::move(hooks));
         started = Clock::now();
         pacer_.Start();
-        code = RunProgram();
-        Pc().on_event = nullptr;
-        Pc().on_wait_for_key = nullptr;
+        code = run.Run();
         // What the program left on its console ("made by ZYK", or the
         // break's "^C"), on the terminal itself as the PC shows it whatever
         // the redirection, right behind the leave, still in raw mode.

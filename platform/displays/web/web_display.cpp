@@ -21,6 +21,7 @@
 #include "platform/displays/web/web_pace.h"
 #include "platform/displays/web/web_page.h"
 #include "platform/emulated/emulated_pc.h"
+#include "platform/emulated/program_run.h"
 #include "platform/emulated/screen_picture.h"
 
 namespace host {
@@ -122,17 +123,14 @@ ClockTime ClockForRun() {
 }
 
 uint8_t RunOnce() {
-    PowerOn(ClockForRun());
+    RunHooks hooks;
+    hooks.on_event = OnEvent;
+    hooks.on_wait_for_key = OnWaitForKey;
+    ProgramRun run(ClockForRun(), std::move(hooks));
     FollowPagePace();
-    Machine& pc = Pc();
-    pc.on_event = OnEvent;
-    pc.on_wait_for_key = OnWaitForKey;
     state = PageState::kRunning;
     restart_requested = false;
-    const uint8_t code = RunProgram();
-    pc.on_event = nullptr;
-    pc.on_wait_for_key = nullptr;
-    return code;
+    return run.Run();
 }
 
 // The screen as the run left it, the text cursor blinking, until a key or a

@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -34,6 +35,7 @@
 #include "platform/live_run/run_stats.h"
 #include "platform/displays/window/window.h"
 #include "platform/emulated/emulated_pc.h"
+#include "platform/emulated/program_run.h"
 #include "platform/emulated/screen_picture.h"
 
 namespace host {
@@ -426,13 +428,14 @@ bool RunInWindow(RefreshChoice refresh, uint8_t* exit_code, std::string* reason)
     if (opening != WindowSide::Opening::kOpened)
         return LetTheWindowGo(opening, std::move(side), &window_thread, reason);
 
-    PowerOn(LocalTimeOfDay());
+    ProgramRun run(LocalTimeOfDay());
     Machine& pc = Pc();
     RetracePacer pacer;
     HandOver& hand_over = side->hand_over;
     WindowPace pace(refresh, &hand_over);
     pace.FollowChanges();
-    pc.on_event = [&](Event event) {
+    RunHooks hooks;
+    hooks.on_event = [&](Event event) {
         if (event != Event::kRetrace) return PassOnBreakSignal();
         pace.FollowChanges();
         const bool late = pace.Wait(&pacer, pc.retraces);
@@ -440,18 +443,17 @@ bool RunInWindow(RefreshChoice refresh, uint8_t* exit_code, std::string* reason)
         Deliver(hand_over.TakeInputs());
         PassOnBreakSignal();
     };
-    pc.on_wait_for_key = [&]() {
+    hooks.on_wait_for_key = [&]() {
         hand_over.WaitForInput(kWaitForKeySliceMs);
         Deliver(hand_over.TakeInputs());
         PassOnBreakSignal();
     };
 
+    run.Hook(std::move(hooks));
     const auto start = std::chrono::steady_clock::now();
     pacer.Start();
-    *exit_code = RunProgram();
+    *exit_code = run.Run();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    pc.on_event = nullptr;
-    pc.on_wait_for_key = nullptr;
 
     hand_over.Stop();
     if (!hand_over.WaitUntilClosed(std::chrono::steady_clock::now() + kCloseWait)) {

@@ -292,23 +292,40 @@ TEST_F(Pacer, LateRetracesSayHowLateAndAStallRestartsTheSchedule) {
     EXPECT_EQ(clock_.Now() - restarted, std::chrono::milliseconds(20)) << "no racing to catch up after a stall";
 }
 
-TEST_F(Pacer, FollowsADisplayRefreshNearTheDueTimeOnly) {
+TEST_F(Pacer, FollowsADisplayThatIsLateNeverOneThatIsEarly) {
     host::SetRefresh({60, 1});
     pacer_.Start();
-    const auto due1 = pacer_.DueTime(1);
-    const auto period = host::TimeOfRetraces(1, {60, 1});
-    EXPECT_EQ(pacer_.LatestFor(1), due1 + period / 2);
-    // A display that shows pictures at once, without waiting for its
-    // refresh, cannot hurry the run: the clock keeps the time.
-    EXPECT_FALSE(pacer_.FollowDisplay(1, due1 - period / 2));
-    EXPECT_EQ(pacer_.DueTime(1), due1);
-    // A display a little slow or fast moves the schedule with it.
-    const auto shown = due1 + std::chrono::milliseconds(3);
-    EXPECT_TRUE(pacer_.FollowDisplay(1, shown));
-    EXPECT_EQ(pacer_.DueTime(2), shown + period);
-    const auto due2 = pacer_.DueTime(2);
-    EXPECT_TRUE(pacer_.FollowDisplay(2, due2 - period / 5));
-    EXPECT_FALSE(pacer_.FollowDisplay(3, pacer_.DueTime(3) + period));
+    const nanoseconds period = host::TimeOfRetraces(1, {60, 1});
+    const nanoseconds step = period / 256;
+    EXPECT_EQ(pacer_.LatestFor(1), pacer_.DueTime(1) + period / 2);
+    struct Case {
+        const char* what;
+        nanoseconds shown;  // after the due time
+        bool follows;
+        nanoseconds moved;  // how much later the schedule is
+    };
+    const Case kCases[] = {
+        // A display that shows pictures at once, or whose presents return
+        // early, cannot hurry the run: the clock keeps the time.
+        {"half a period early", -period / 2, false, nanoseconds(0)},
+        {"a fifth of a period early", -period / 5, false, nanoseconds(0)},
+        {"a nanosecond early", nanoseconds(-1), false, nanoseconds(0)},
+        // One a little late moves the schedule with it, a small step at a time.
+        {"on time", nanoseconds(0), true, nanoseconds(0)},
+        {"a step late", step, true, step},
+        {"3 ms late", std::chrono::milliseconds(3), true, step},
+        {"half a period late", period / 2, true, step},
+        // One a whole refresh late has missed it: the clock goes on.
+        {"a period late", period, false, nanoseconds(0)},
+    };
+    uint64_t n = 1;
+    for (const Case& c : kCases) {
+        const auto due = pacer_.DueTime(n);
+        EXPECT_EQ(pacer_.FollowDisplay(n, due + c.shown), c.follows) << c.what;
+        const nanoseconds next = pacer_.DueTime(n + 1) - due;
+        EXPECT_NEAR(double((next - period - c.moved).count()), 0, 1) << c.what << ": " << next.count() << " ns";
+        ++n;
+    }
 }
 
 // A screen whose presents wait for its refresh, which is a little slower
@@ -334,28 +351,82 @@ struct SteppingScreen {
     }
 };
 
-TEST_F(Pacer, InStepWithAScreenNeverShowsTwoFramesInOneRefresh) {
-    for (const double real_hz : {59.95, 60.05}) {
-        SCOPED_TRACE(real_hz);
+// In step with a screen that says 60 Hz: one a little slower is followed,
+// each frame one refresh after the last; one a little faster gains a
+// refresh on the run now and then (0.05 in 60, one in 1200 frames), which
+// shows the last frame again. Neither ever shows two frames in one
+// refresh, or takes the run faster than 60 frames a second.
+TEST_F(Pacer, InStepWithAScreenNeverShowsTwoFramesInOneRefreshNorHurries) {
+    struct Case {
+        double real_hz;
+        int repeats;  // refreshes that show the last frame again, at most
+    };
+    constexpr uint64_t kFrames = 6000;
+    const Case kCases[] = {{59.95, 0}, {60.05, 1 + int(kFrames * 0.05 / 60)}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.real_hz);
         FakeClock clock;
         host::RetracePacer pacer(clock);
         host::SetRefresh({60, 1});  // what the screen says
         pacer.Start();
-        SteppingScreen screen{&clock, nanoseconds(int64_t(1e9 / real_hz)), clock.start()};
+        SteppingScreen screen{&clock, nanoseconds(int64_t(1e9 / c.real_hz)), clock.start()};
         auto shown_before = [&](host::PacerClock::TimePoint deadline, host::PacerClock::TimePoint* shown) {
             return screen.ShownBefore(deadline, shown);
         };
         std::vector<int64_t> refreshes;  // the refresh each frame is handed over in
         pacer.WaitFor(1);
         screen.posted = clock.Now();
-        for (uint64_t n = 2; n <= 6000; ++n) {
+        for (uint64_t n = 2; n <= kFrames; ++n) {
             EXPECT_EQ(pacer.WaitInStep(n, shown_before), 0) << n;
+            ASSERT_GE(clock.Now() - clock.start(), host::TimeOfRetraces(n, {60, 1})) << "frame " << n << " is early";
             screen.posted = clock.Now();
             refreshes.push_back((clock.Now() - clock.start()) / screen.period);
         }
-        for (size_t k = 1; k < refreshes.size(); ++k)
-            ASSERT_EQ(refreshes[k] - refreshes[k - 1], 1) << "frame " << k + 2 << " is not one refresh after the last";
+        int repeats = 0;
+        for (size_t k = 1; k < refreshes.size(); ++k) {
+            const int64_t apart = refreshes[k] - refreshes[k - 1];
+            ASSERT_GE(apart, 1) << "frame " << k + 2 << " is in the same refresh as the last";
+            ASSERT_LE(apart, 2) << "frame " << k + 2 << " is " << apart << " refreshes after the last";
+            repeats += apart == 2;
+        }
+        EXPECT_LE(repeats, c.repeats);
     }
+}
+
+// Presents that return irregularly, some early and some late, as SDL's
+// OpenGL renderer's do on a display with no vertical blank to wait on: no
+// frame is handed over before it is due, and the run keeps its pace to
+// within the small steps by which it follows a late display.
+TEST_F(Pacer, InStepWithIrregularPresentsNeverRunsAheadOfItsPace) {
+    const RefreshRate pace = {72, 1};
+    host::SetRefresh(pace);
+    pacer_.Start();
+    const nanoseconds kReturnsAfter[] = {std::chrono::microseconds(1600), std::chrono::milliseconds(9),
+                                         std::chrono::milliseconds(3),    std::chrono::milliseconds(17),
+                                         std::chrono::microseconds(500),  std::chrono::milliseconds(20),
+                                         std::chrono::milliseconds(12)};
+    host::PacerClock::TimePoint posted;
+    size_t next = 0;
+    auto shown_before = [&](host::PacerClock::TimePoint deadline, host::PacerClock::TimePoint* shown) {
+        const auto returned = posted + kReturnsAfter[next++ % std::size(kReturnsAfter)];
+        if (returned > deadline) {
+            clock_.SleepUntil(deadline);
+            return false;
+        }
+        clock_.SleepUntil(returned);
+        *shown = returned;
+        return true;
+    };
+    constexpr uint64_t kFrames = 7200;
+    pacer_.WaitFor(1);
+    posted = clock_.Now();
+    for (uint64_t n = 2; n <= kFrames; ++n) {
+        pacer_.WaitInStep(n, shown_before);
+        ASSERT_GE(clock_.Now() - clock_.start(), host::TimeOfRetraces(n, pace)) << "frame " << n << " is early";
+        posted = clock_.Now();
+    }
+    const double seconds = std::chrono::duration<double>(clock_.Now() - clock_.start()).count();
+    EXPECT_GT(kFrames / seconds, 72 * 0.995) << "frames a second";
 }
 
 TEST_F(Pacer, InStepWithAScreenThatDoesNotWaitKeepsTheClock) {

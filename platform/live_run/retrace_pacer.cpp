@@ -1,5 +1,6 @@
 #include "platform/live_run/retrace_pacer.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "platform/emulated/emulated_pc.h"
@@ -8,6 +9,9 @@ namespace host {
 namespace {
 
 constexpr double kStallFrames = 8;
+// The most a display moves the schedule later in a frame: a 256th of a
+// period, so that one up to 0.4 % slower than it says is followed.
+constexpr int kFollowSteps = 256;
 
 class SteadyClock : public PacerClock {
 public:
@@ -72,8 +76,8 @@ RetracePacer::TimePoint RetracePacer::LatestFor(uint64_t n) {
 bool RetracePacer::FollowDisplay(uint64_t n, TimePoint when) {
     const TimePoint due = DueTime(n);
     const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(Period());
-    if (when < due - period / 4 || when > due + period / 2) return false;
-    start_ = when;
+    if (when < due || when > due + period / 2) return false;
+    start_ = std::min(when, due + period / kFollowSteps);
     first_ = n;
     return true;
 }

@@ -48,11 +48,14 @@ public:
     // time to wait for the display before retrace `n` goes on by the clock.
     TimePoint LatestFor(uint64_t n);
     // The display refreshed at `when` while retrace `n` was awaited. When
-    // that is near enough n's due time (a quarter period before it to half
-    // a period after), the schedule follows the display from n on, so that
-    // the two never drift apart, and the answer is true; otherwise the clock
-    // keeps the time (a display that does not wait for its refresh cannot
-    // hurry the run) and the answer is false.
+    // that is at n's due time or up to half a period after it, the answer
+    // is true and the schedule moves later with the display from n on, by
+    // a 256th of a period at most: enough that a display a little slower
+    // than it says never drifts apart from the run, too little for presents
+    // that return irregularly late to slow it much. Otherwise the clock
+    // keeps the time and the answer is false: a display that is early
+    // (presents that return before the refresh, a display faster than it
+    // says) never hurries the run past its pace.
     bool FollowDisplay(uint64_t n, TimePoint when);
     // Waits for retrace `n` in step with such a display: `shown_before`
     // waits for it to have shown the picture before n, no later than the

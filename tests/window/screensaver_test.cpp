@@ -259,6 +259,40 @@ TEST_F(Screensaver, SigintAndTheWindowsEndAreQuietEndsToo) {
     }
 }
 
+// On a window far larger than the screen only what the screen shows of it
+// is drawn: that part is right, and memory stays that of a screenful, not
+// the 200 MB of a picture of the whole window.
+TEST_F(Screensaver, AWindowFarLargerThanTheScreenDrawsOnlyWhatShows) {
+    xtest::ClientWindow window;
+    std::string error;
+    ASSERT_TRUE(window.Create(xvfb_.display(), 8000, 8000, &error)) << error;
+    // The 4:3 picture is 8000x6000 at y 1000, 25 window columns and 30 rows
+    // a pixel of the plane; the scroller's rows and a bar on the screen.
+    constexpr int kLeft = 3000, kTop = 6000;
+    Xdotool({"windowmove", "--sync", "--", std::to_string(window.id()), "-" + std::to_string(kLeft),
+             "-" + std::to_string(kTop)});
+    xtest::ZykProcess zyk;
+    ASSERT_TRUE(zyk.Start({"DISPLAY=" + xvfb_.display(), "XSCREENSAVER_WINDOW"}, &error,
+                          {"--window-id", std::to_string(window.id())}))
+        << error;
+    const unsigned long root = xtest::ScreenRoot(xvfb_.display(), &error);
+    ASSERT_NE(root, 0u) << error;
+    const auto deadline = Clock::now() + std::chrono::seconds(int(xtest::kStartSeconds));
+    for (std::string problem = "no screenshot"; !problem.empty();) {
+        ASSERT_LT(Clock::now(), deadline) << problem;
+        ASSERT_TRUE(zyk.Running()) << "zyk ended";
+        Picture screen;
+        ASSERT_TRUE(xtest::Screenshot(xvfb_.display(), root, &screen, &error)) << error;
+        problem = xtest::CheckScreenPart(screen, -kLeft, -kTop, 8000, 8000);
+    }
+    const uint64_t peak = xtest::PeakMemory(zyk.pid());
+    ASSERT_GT(peak, 0u);
+    EXPECT_LT(peak, uint64_t(128) << 20) << "zyk's peak resident memory, bytes";
+    ASSERT_EQ(kill(zyk.pid(), SIGTERM), 0);
+    std::string how;
+    EXPECT_EQ(zyk.Wait(xtest::kEndSeconds, &how), 0) << how;
+}
+
 // A window that is not there is a clear error with exit code 1, and so is
 // a daemon's variable that names none.
 TEST_F(Screensaver, NoSuchWindowIsAnErrorWithCodeOne) {

@@ -66,6 +66,31 @@ std::string CheckPicture(const Picture& shot) {
     return "";
 }
 
+std::string CheckScreenPart(const Picture& screen, int left, int top, int w, int h) {
+    const Box box = FourThirdsBox(w, h);
+    int lit = 0;
+    for (int sy = 0; sy < screen.height; ++sy) {
+        for (int sx = 0; sx < screen.width; ++sx) {
+            const int ox = sx - left, oy = sy - top;
+            if (ox < 0 || oy < 0 || ox >= w || oy >= h) continue;
+            const int b = Brightness(screen.At(sx, sy));
+            const std::string where = "screen pixel " + std::to_string(sx) + "," + std::to_string(sy);
+            if (ox < box.x - 1 || ox > box.x + box.w || oy < box.y - 1 || oy > box.y + box.h) {
+                if (b > kDark) return where + " is lit outside the 4:3 picture";
+                continue;
+            }
+            const double u = (ox - box.x + 0.5) * 320.0 / box.w, v = (oy - box.y + 0.5) * 200.0 / box.h;
+            const double fu = u - std::floor(u), fv = v - std::floor(v);
+            if (u < 0 || v < 0 || u >= 320 || v >= 200 || fu < 0.25 || fu > 0.75 || fv < 0.25 || fv > 0.75) continue;
+            if (b <= kDark) continue;
+            if (!MayBeLit(int(u), int(v)))
+                return where + " (plane " + std::to_string(int(u)) + "," + std::to_string(int(v)) + ") is lit";
+            ++lit;
+        }
+    }
+    return lit ? "" : "none of the intro's dots shows";
+}
+
 bool SamplePlane(const Picture& shot, std::vector<uint8_t>* rgb, std::string* why) {
     const Box box = FourThirdsBox(shot.width, shot.height);
     if (box.w < 2 * 320 || box.h < 2 * 200) {

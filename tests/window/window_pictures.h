@@ -32,6 +32,12 @@ constexpr int kDark = 2;  // no intro colour this dim but black; no blur this fa
 // the emblem and the scroller.
 std::string CheckPicture(const Picture& shot);
 
+// Checks what the screen shows of a window of w x h whose top left lies at
+// left, top on it (negative where it hangs off the screen's top or left
+// edge), as CheckPicture does a whole window. Returns what is wrong, or ""
+// when it is right and some of the intro's dots show.
+std::string CheckScreenPart(const Picture& screen, int left, int top, int w, int h);
+
 // The 320x200 plane as the window shows it, red, green and blue a pixel:
 // each pixel's colour at its middle in the 4:3 box. Only a box at least
 // twice the plane's size both ways gives every pixel a window pixel of its

@@ -513,15 +513,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- A window far larger than the screen ----------------------------------
 
-// The peak of a process's resident memory, in bytes (0 if unknown).
-uint64_t PeakMemory(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
-    return 0;
-}
-
 // At 20000x20000 only what the screen shows of the window is drawn: that
 // part is right, and memory stays that of a screenful, not the 1.6 GB a
 // drawing of the whole window takes. (The pace: bench/window_pacing.sh.)
@@ -537,24 +528,9 @@ TEST_F(WindowRun, AWindowFarLargerThanTheScreenDrawsOnlyWhatShows) {
     std::string error;
     const unsigned long root = xtest::ScreenRoot(display(), &error);
     ASSERT_NE(root, 0u) << error;
-    AwaitPicture(
-        [](const Picture& screen) -> std::string {
-            int lit = 0;
-            for (int sy = 0; sy < screen.height; ++sy)
-                for (int sx = 0; sx < screen.width; ++sx) {
-                    const double u = (sx + kLeft + 0.5) * 320.0 / 20000, v = (sy + kTop - 2500 + 0.5) * 200.0 / 15000;
-                    const double fu = u - std::floor(u), fv = v - std::floor(v);
-                    if (fu < 0.25 || fu > 0.75 || fv < 0.25 || fv > 0.75) continue;
-                    if (Brightness(screen.At(sx, sy)) <= kDark) continue;
-                    if (!MayBeLit(int(u), int(v)))
-                        return "screen pixel " + std::to_string(sx) + "," + std::to_string(sy) + " (plane " +
-                               std::to_string(int(u)) + "," + std::to_string(int(v)) + ") is lit";
-                    ++lit;
-                }
-            return lit ? "" : "nothing of the scroller shows";
-        },
-        "the scroller on the screen", root);
-    const uint64_t peak = PeakMemory(zyk_.pid());
+    AwaitPicture([](const Picture& screen) { return xtest::CheckScreenPart(screen, -kLeft, -kTop, 20000, 20000); },
+                 "the scroller on the screen", root);
+    const uint64_t peak = xtest::PeakMemory(zyk_.pid());
     ASSERT_GT(peak, 0u);
     EXPECT_LT(peak, uint64_t(512) << 20) << "zyk's peak resident memory, bytes";
     PressKeys("Escape");

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <sstream>
 
@@ -152,6 +153,14 @@ int ZykProcess::Wait(double timeout_s, std::string* how) {
     if (child_.Exited()) return child_.ExitCode();
     *how = "zyk ended by " + child_.HowItEnded() + "; stderr: " + err_;
     return -1;
+}
+
+uint64_t PeakMemory(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+    return 0;
 }
 
 unsigned long FindZykWindow(const std::string& display, ZykProcess* zyk, double timeout_s, std::string* why) {

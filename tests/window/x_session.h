@@ -80,6 +80,9 @@ private:
     std::thread terminal_reader_;
 };
 
+// The peak of a process's resident memory, in bytes (0 if unknown).
+uint64_t PeakMemory(int pid);
+
 // The visible window named exactly "ZYK": its id, or 0 when zyk ended first
 // or the time ran out (*why says which).
 unsigned long FindZykWindow(const std::string& display, ZykProcess* zyk, double timeout_s, std::string* why);

@@ -103,6 +103,7 @@ public:
         }
         visual_ = *info;
         XFree(info);
+        root_ = attributes.root;
         width_ = attributes.width;
         height_ = attributes.height;
         viewable_ = attributes.map_state == IsViewable;
@@ -122,12 +123,10 @@ public:
             XNextEvent(display_, &event);
             if (event.xany.window != window_) continue;
             switch (event.type) {
-            case ConfigureNotify:
-                if (event.xconfigure.width != width_ || event.xconfigure.height != height_) {
-                    width_ = event.xconfigure.width;
-                    height_ = event.xconfigure.height;
-                    whole_ = true;
-                }
+            case ConfigureNotify:  // a new size, or a move that may bring another part into view
+                width_ = event.xconfigure.width;
+                height_ = event.xconfigure.height;
+                whole_ = true;
                 break;
             case Expose: whole_ = true; break;
             case MapNotify:
@@ -152,30 +151,34 @@ public:
         ToArgb(picture, &argb_);
         const Rectangle rect = FourThirdsRect(width_, height_);
         if (rect.w <= 0 || rect.h <= 0) return;
-        if (!image_ || rect.w != image_->width || rect.h != image_->height) {
-            if (!MakeImage(rect.w, rect.h)) return;
+        if (whole_) visible_ = VisiblePart();
+        scaler_.Prepare(picture.width, picture.height, rect.w, rect.h);
+        scaler_.Clip({visible_.x - rect.x, visible_.y - rect.y, visible_.w, visible_.h});
+        const Rectangle part = scaler_.part();
+        if (part.w <= 0 || part.h <= 0) {
+            if (whole_) FillBars(rect);
+            whole_ = false;
+            return;
+        }
+        if (!image_ || part.w != image_->width || part.h != image_->height) {
+            if (!MakeImage(part.w, part.h)) return;
             whole_ = true;
         }
-        if (picture.width != picture_w_ || picture.height != picture_h_ || whole_) {
-            picture_w_ = picture.width;
-            picture_h_ = picture.height;
-            scaler_.Prepare(picture_w_, picture_h_, rect.w, rect.h);
-            scaler_.Forget();
-        }
+        if (whole_) scaler_.Forget();
         std::vector<SharpScaler::Rows> rows;
         if (direct_) {
             rows = scaler_.Scale(argb_.data(), reinterpret_cast<uint8_t*>(image_->data), image_->bytes_per_line);
         } else {
-            scaled_.resize(size_t(rect.w) * size_t(rect.h));
-            rows = scaler_.Scale(argb_.data(), reinterpret_cast<uint8_t*>(scaled_.data()), rect.w * 4);
-            for (const SharpScaler::Rows& run : rows) Convert(run, rect.w);
+            scaled_.resize(size_t(part.w) * size_t(part.h));
+            rows = scaler_.Scale(argb_.data(), reinterpret_cast<uint8_t*>(scaled_.data()), part.w * 4);
+            for (const SharpScaler::Rows& run : rows) Convert(run, part);
         }
         if (whole_) {
             FillBars(rect);
-            rows = {{0, rect.h}};
+            rows = {{part.y, part.y + part.h}};
             whole_ = false;
         }
-        for (const SharpScaler::Rows& run : rows) Put(rect, run);
+        for (const SharpScaler::Rows& run : rows) Put(rect, part, run);
         // The image is written again next frame: the server must be done with it.
         XSync(display_, False);
     }
@@ -259,10 +262,10 @@ private:
     }
 
     // Scaled rows into any other true-colour layout (16 bits, other masks).
-    void Convert(const SharpScaler::Rows& run, int w) {
-        for (int y = run.first; y < run.end; ++y)
-            for (int x = 0; x < w; ++x) {
-                const uint32_t argb = scaled_[size_t(y) * size_t(w) + size_t(x)];
+    void Convert(const SharpScaler::Rows& run, const Rectangle& part) {
+        for (int y = run.first - part.y; y < run.end - part.y; ++y)
+            for (int x = 0; x < part.w; ++x) {
+                const uint32_t argb = scaled_[size_t(y) * size_t(part.w) + size_t(x)];
                 XPutPixel(image_, x, y,
                           Channel(argb >> 16 & 0xFF, visual_.red_mask) | Channel(argb >> 8 & 0xFF, visual_.green_mask) |
                               Channel(argb & 0xFF, visual_.blue_mask));
@@ -291,26 +294,41 @@ private:
         XFillRectangles(display_, window_, gc_, const_cast<XRectangle*>(bars), 4);
     }
 
-    void Put(const Rectangle& rect, const SharpScaler::Rows& run) {
+    // Output rows of the 4:3 rectangle, across the part of it drawn.
+    void Put(const Rectangle& rect, const Rectangle& part, const SharpScaler::Rows& run) {
         const unsigned rows = unsigned(run.end - run.first);
+        const int from = run.first - part.y, x = rect.x + part.x, y = rect.y + run.first;
         if (shared_)
-            XShmPutImage(display_, window_, gc_, image_, 0, run.first, rect.x, rect.y + run.first, unsigned(rect.w),
-                         rows, False);
+            XShmPutImage(display_, window_, gc_, image_, 0, from, x, y, unsigned(part.w), rows, False);
         else
-            XPutImage(display_, window_, gc_, image_, 0, run.first, rect.x, rect.y + run.first, unsigned(rect.w), rows);
+            XPutImage(display_, window_, gc_, image_, 0, from, x, y, unsigned(part.w), rows);
+    }
+
+    // The part of the window that lies on its screen: all of it, unless it
+    // is larger than the screen or hangs off its edge. Only that part can
+    // be seen, so only that part is drawn, and its cost is a screenful's.
+    Rectangle VisiblePart() const {
+        const Rectangle all = {0, 0, width_, height_};
+        XWindowAttributes screen;
+        int x = 0, y = 0;
+        Window child;
+        if (window_ == root_ || !XGetWindowAttributes(display_, root_, &screen) ||
+            !XTranslateCoordinates(display_, window_, root_, 0, 0, &x, &y, &child))
+            return all;
+        return Intersection(all, {-x, -y, screen.width, screen.height});
     }
 
     Display* display_ = nullptr;
-    Window window_ = 0;
+    Window window_ = 0, root_ = 0;
     GC gc_ = nullptr;
     XVisualInfo visual_ = {};
     int width_ = 0, height_ = 0;
+    Rectangle visible_ = {0, 0, 0, 0};
     bool viewable_ = false, whole_ = true;
     bool shm_possible_ = false, shared_ = false, direct_ = false;
     XShmSegmentInfo shm_ = {};
     XImage* image_ = nullptr;
     SharpScaler scaler_;
-    int picture_w_ = 0, picture_h_ = 0;
     std::vector<uint32_t> argb_, scaled_;
 };
 

@@ -27,8 +27,10 @@ const char kUsage[] =
     "usage: zyk-dos-bench [--cycles N[,N...]] [--no-lowest]\n"
     "Runs BENCH.COM (the intro's frame work without retrace waits) and ZYK.COM\n"
     "in DOSBox at each fixed cycles setting (default 1500,2000,3000) and prints\n"
-    "emulated microseconds and instructions per frame and ZYK.COM's frame rate;\n"
-    "then searches the lowest setting at which ZYK.COM draws a frame on every\n"
+    "emulated microseconds and instructions per frame and ZYK.COM's frame rate,\n"
+    "and the start-up to the first frame in instructions: to ComMain (loading,\n"
+    "unpacking, clearing), in all, and in all for the image unpacked. Then it\n"
+    "searches the lowest setting at which ZYK.COM draws a frame on every\n"
     "retrace (70.086 a second).\n"
     "\n"
     "  --cycles N[,N...]  the cycles settings to measure\n"
@@ -36,29 +38,43 @@ const char kUsage[] =
     "  --help             this text\n"
     "  --version          the version number\n";
 
+// BENCH.BIN's figures (bench/dos/frame_cost.cpp), in emulated microseconds.
 struct FrameCost {
     bool ok = false;
-    double microseconds = 0;
+    double microseconds = 0;    // a frame's work
+    double to_main = 0;         // from the program before it ending to ComMain
+    double to_first_frame = 0;  // from ComMain to the first frame drawn
 };
 
-FrameCost MeasureFrameCost(int cycles) {
+// A run of `program` (BENCH.COM or UNPACKED.COM) after STAMP.COM.
+FrameCost MeasureFrameCost(int cycles, const char* program) {
     dosbox::Options options;
     options.cycles = cycles;
-    options.programs.push_back(ZYK_BENCH_COM);
-    dosbox::Session session({"BENCH.COM"}, options);
+    options.programs = {ZYK_BENCH_DIR "/STAMP.COM", std::string(ZYK_BENCH_DIR "/") + program};
+    dosbox::Session session({"STAMP", program}, options);
     FrameCost cost;
     if (!session.error().empty() || !session.Has("BENCH.BIN")) {
-        std::fprintf(stderr, "BENCH.COM at %d cycles did not run: %s\n", cycles, session.error().c_str());
+        std::fprintf(stderr, "%s at %d cycles did not run: %s\n", program, cycles, session.error().c_str());
         return cost;
     }
     const dosbox::Bytes result = session.File("BENCH.BIN");
-    uint32_t frames, clocks;
-    std::memcpy(&frames, result.data(), 4);
-    std::memcpy(&clocks, result.data() + 4, 4);
-    cost.ok = frames > 0;
-    cost.microseconds = clocks / kTimerHz * 1e6 / frames;
+    uint32_t figures[4];
+    if (result.size() != sizeof figures) {
+        std::fprintf(stderr, "%s at %d cycles wrote %zu bytes, not %zu\n", program, cycles, result.size(),
+                     sizeof figures);
+        return cost;
+    }
+    std::memcpy(figures, result.data(), sizeof figures);
+    const auto microseconds = [](uint32_t clocks) { return clocks / kTimerHz * 1e6; };
+    cost.ok = figures[0] > 0;
+    cost.microseconds = microseconds(figures[1]) / figures[0];
+    cost.to_main = microseconds(figures[2]);
+    cost.to_first_frame = microseconds(figures[3]);
     return cost;
 }
+
+// Emulated microseconds as instructions: DOSBox runs `cycles` a millisecond.
+double Instructions(double microseconds, int cycles) { return microseconds * cycles / 1000.0; }
 
 struct FrameRate {
     bool ok = false;
@@ -140,14 +156,18 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf("%-8s %14s %18s %14s\n", "cycles", "us per frame", "instr. per frame", "ZYK.COM fps");
+    std::printf("%-8s %14s %18s %14s %14s %14s %14s\n", "cycles", "us per frame", "instr. per frame", "ZYK.COM fps",
+                "to ComMain", "start-up", "unpacked");
     bool failed = false;
     for (const int cycles : settings) {
-        const FrameCost cost = MeasureFrameCost(cycles);
+        const FrameCost cost = MeasureFrameCost(cycles, "BENCH.COM");
+        const FrameCost unpacked = MeasureFrameCost(cycles, "UNPACKED.COM");
         const FrameRate rate = MeasureFrameRate(cycles);
-        failed |= !cost.ok || !rate.ok;
-        std::printf("%-8d %14.0f %18.0f %14.1f\n", cycles, cost.microseconds, cost.microseconds * cycles / 1000.0,
-                    rate.per_second);
+        failed |= !cost.ok || !unpacked.ok || !rate.ok;
+        std::printf("%-8d %14.0f %18.0f %14.1f %14.0f %14.0f %14.0f\n", cycles, cost.microseconds,
+                    Instructions(cost.microseconds, cycles), rate.per_second, Instructions(cost.to_main, cycles),
+                    Instructions(cost.to_main + cost.to_first_frame, cycles),
+                    Instructions(unpacked.to_main + unpacked.to_first_frame, cycles));
         std::fflush(stdout);
     }
     if (lowest) {

@@ -16,7 +16,7 @@ foreach(input COM DIZ_TEMPLATE NFO_TEMPLATE STAGE OUTPUT NORMALISE MTIME PROJECT
   endif()
 endforeach()
 
-# The size as the NFO and the DIZ give it, with thousands apart: 2,780.
+# The size as the NFO and the DIZ give it, with thousands apart: 2,786.
 file(SIZE ${COM} bytes)
 set(ZYK_COM_BYTES "")
 while(bytes GREATER_EQUAL 1000)

@@ -41,6 +41,7 @@ SECTIONS
         *(zykstate)
         . = ALIGN(4);
         . += DEFINED(__stack_size) ? __stack_size : 0x800;
+        . = ALIGN(4);
         __stack_top = .;
         __zeroed_end = .;
     }

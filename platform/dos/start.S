@@ -17,8 +17,9 @@
     movw $__zeroed_start, %di
     movw $__zeroed_end, %cx
     subw %di, %cx
-    xorw %ax, %ax
-    rep stosb
+    shrw $2, %cx                // four bytes a store: com.ld aligns both ends
+    xorl %eax, %eax
+    rep stosl
     movl $__stack_top, %esp
     calll ComMain
     movb $0x4C, %ah

@@ -123,6 +123,7 @@ uint8_t TerminalRun::Run(RefreshRate refresh) {
     stats.skipped = skipped_;
     stats.bytes = output_.bytes();
     stats.refresh = RateHz(Pc().refresh);
+    stats.refresh_exact = RateFraction(Pc().refresh);
     WriteRunStats(stats);
     return code;
 }

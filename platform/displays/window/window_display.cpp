@@ -125,6 +125,15 @@ public:
     // display's refreshes.
     void FollowDisplay(int refreshes_per_frame) { refreshes_per_frame_ = refreshes_per_frame; }
 
+    // The pace the run took on a display refreshing at `display`, for the
+    // window's record of its pictures.
+    void Paced(RefreshRate display, RefreshRate pace) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        paced_display_ = display;
+        pace_ = pace;
+        paced_ = true;
+    }
+
     // The window presents in step with the display's refresh.
     bool vsync() const { return vsync_; }
 
@@ -181,6 +190,16 @@ public:
     int refreshes_per_frame() const { return refreshes_per_frame_; }
     void SetVsync(bool on) { vsync_ = on; }
 
+    // The pace the run took, when it has taken another since the last call.
+    bool TakePace(RefreshRate* display, RefreshRate* pace) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!paced_) return false;
+        paced_ = false;
+        *display = paced_display_;
+        *pace = pace_;
+        return true;
+    }
+
     void Add(const WindowInput& input) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -208,6 +227,8 @@ private:
     TimePoint shown_at_;
     RefreshRate display_rate_ = {0, 1};
     bool display_rate_told_ = false, display_rate_changed_ = false;
+    RefreshRate paced_display_ = {0, 1}, pace_ = kVgaRefresh;
+    bool paced_ = false;
     std::atomic<int> refreshes_per_frame_{0};
     std::atomic<bool> vsync_{false};
     bool has_picture_ = false, late_ = false, stop_ = false, closed_ = false;
@@ -291,7 +312,9 @@ void RunWindow(WindowSide* side) {
     bool late = false, got = false;
     uint64_t frame = 0;
     int refreshes_per_frame = 0;
+    RefreshRate display_rate, pace;
     while (hand_over.Wait(kEventSlice, &picture, &late, &frame, &got)) {
+        if (hand_over.TakePace(&display_rate, &pace)) side->record.Paced(display_rate, pace);
         if (hand_over.refreshes_per_frame() != refreshes_per_frame) {
             refreshes_per_frame = hand_over.refreshes_per_frame();
             hand_over.SetVsync(window.SetVsync(refreshes_per_frame > 0));
@@ -302,8 +325,9 @@ void RunWindow(WindowSide* side) {
             // the same picture k times is k refreshes.
             if (hand_over.vsync())
                 for (int k = 1; k < refreshes_per_frame; ++k) window.Redraw();
-            hand_over.Shown(frame, std::chrono::steady_clock::now());
-            side->record.Presented(late, frame);
+            const auto shown = std::chrono::steady_clock::now();
+            hand_over.Shown(frame, shown);
+            side->record.Presented(late, frame, shown);
         }
         inputs.clear();
         window.Pump(&inputs);
@@ -402,6 +426,9 @@ public:
         }
         SetRefresh(pace.rate);
         hand_over_->FollowDisplay(pace.refreshes_per_frame);
+        const RefreshRate stated = BelievableDisplayRate(display) ? display : RefreshRate{0, 1};
+        hand_over_->Paced(stated, pace.rate);
+        LogPace(pace.rate, pace.refreshes_per_frame, stated);
     }
 
     // Waits for retrace `n`; true when it is late. In step with the display
@@ -467,6 +494,7 @@ bool RunInWindow(RefreshChoice refresh, uint8_t* exit_code, std::string* reason)
         side->record.Stats("window", pc.retraces, seconds, side->window.drawing(), side->width, side->height);
     stats.skipped = hand_over.dropped();
     stats.refresh = RateHz(pc.refresh);
+    stats.refresh_exact = RateFraction(pc.refresh);
     WriteRunStats(stats);
     ShowTranscriptOnTerminal();
     return true;

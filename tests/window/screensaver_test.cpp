@@ -293,20 +293,27 @@ TEST_F(Screensaver, AWindowFarLargerThanTheScreenDrawsOnlyWhatShows) {
     EXPECT_EQ(zyk.Wait(xtest::kEndSeconds, &how), 0) << how;
 }
 
-// A window that is not there is a clear error with exit code 1, and so is
-// a daemon's variable that names none.
+// A window that is not there is a clear error with exit code 1, and so are
+// a daemon's variable that names none and an input-only window, which
+// takes no drawing.
 TEST_F(Screensaver, NoSuchWindowIsAnErrorWithCodeOne) {
     struct Case {
         std::vector<std::string> arguments;
         std::string xscreensaver_window, message;
     };
-    const std::string gone = Hex(client_.id() + 0x1000);
-    for (const Case& c : {Case{{"--window-id", gone}, "", "zyk: there is no window " + gone + " on the X display\n"},
-                          Case{{}, gone, "zyk: there is no window " + gone + " on the X display\n"},
-                          Case{{"--root"}, "window", "zyk: XSCREENSAVER_WINDOW is not a window id: 'window'\n"}}) {
+    xtest::ClientWindow input_only;
+    std::string error;
+    ASSERT_TRUE(input_only.Create(xvfb_.display(), 640, 480, &error, true)) << error;
+    const std::string gone = Hex(client_.id() + 0x1000), blind = Hex(input_only.id());
+    for (const Case& c :
+         {Case{{"--window-id", gone}, "", "zyk: there is no window " + gone + " on the X display\n"},
+          Case{{}, gone, "zyk: there is no window " + gone + " on the X display\n"},
+          Case{{"--root"}, "window", "zyk: XSCREENSAVER_WINDOW is not a window id: 'window'\n"},
+          Case{{"--window-id", blind}, "", "zyk: window " + blind + " is input-only: nothing can be drawn in it\n"},
+          Case{{}, blind, "zyk: window " + blind + " is input-only: nothing can be drawn in it\n"}}) {
         SCOPED_TRACE(c.message);
         xtest::ZykProcess zyk;
-        std::string error, how;
+        std::string how;
         ASSERT_TRUE(zyk.Start(
             {"DISPLAY=" + xvfb_.display(),
              c.xscreensaver_window.empty() ? "XSCREENSAVER_WINDOW" : "XSCREENSAVER_WINDOW=" + c.xscreensaver_window},

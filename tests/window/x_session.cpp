@@ -276,14 +276,15 @@ ClientWindow::~ClientWindow() {
     if (display_) XCloseDisplay(display_);
 }
 
-bool ClientWindow::Create(const std::string& display, int width, int height, std::string* error) {
+bool ClientWindow::Create(const std::string& display, int width, int height, std::string* error, bool input_only) {
     display_ = XOpenDisplay(display.c_str());
     if (!display_) return *error = "cannot open " + display, false;
     const int screen = DefaultScreen(display_);
     XSetWindowAttributes attributes = {};
     attributes.background_pixel = 0x808080;  // in the 24-bit true-colour visual of Xvfb's screen
     id_ = XCreateWindow(display_, RootWindow(display_, screen), 0, 0, unsigned(width), unsigned(height), 0,
-                        CopyFromParent, InputOutput, CopyFromParent, CWBackPixel, &attributes);
+                        CopyFromParent, input_only ? InputOnly : InputOutput, CopyFromParent,
+                        input_only ? 0 : CWBackPixel, &attributes);
     XStoreName(display_, id_, "client window");
     XMapWindow(display_, id_);
     XSync(display_, False);

@@ -118,7 +118,8 @@ bool WindowSize(const std::string& display, unsigned long window, int* width, in
 class ClientWindow {
 public:
     ~ClientWindow();
-    bool Create(const std::string& display, int width, int height, std::string* error);
+    // An input-only window, with input_only: one that takes no drawing.
+    bool Create(const std::string& display, int width, int height, std::string* error, bool input_only = false);
     unsigned long id() const { return id_; }
     void Resize(int width, int height);
     void Destroy();

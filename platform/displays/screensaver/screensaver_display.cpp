@@ -93,6 +93,9 @@ public:
         last_x_error = 0;
         if (!XGetWindowAttributes(display_, window_, &attributes) || last_x_error)
             return Fail("there is no window " + Hex(id) + " on the X display", reason);
+        // Drawing in one only earns X errors, and nothing shows.
+        if (attributes.c_class == InputOnly)
+            return Fail("window " + Hex(window_) + " is input-only: nothing can be drawn in it", reason);
         XVisualInfo wanted = {};
         wanted.visualid = XVisualIDFromVisual(attributes.visual);
         int count = 0;

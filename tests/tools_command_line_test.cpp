@@ -36,7 +36,7 @@ constexpr const char* kTreeVersion = "7.8.9";
 // Commands that do real work, each replaced by a stand-in that notes its
 // name and arguments in the tree's `started` file and succeeds.
 const char* const kWorkers[] = {"cmake", "ctest",   "apt-get", "dpkg-query", "sudo",    "dosbox", "chromium",
-                                "Xvfb",  "xdotool", "em++",    "ffmpeg",     "ffprobe", "tmux"};
+                                "Xvfb",  "xdotool", "emcmake", "ffmpeg",     "ffprobe", "tmux"};
 
 struct Program {
     const char* label;                // the test's name
@@ -138,8 +138,7 @@ public:
         const char* path = std::getenv("PATH");
         const std::string rest = !system_path.empty() ? system_path : path ? path : "/usr/bin:/bin";
         options.env = {"PATH=" + (dir_ / "stand-ins").string() + ":" + rest,
-                       "ZYK_CHROMIUM=" + (dir_ / "stand-ins" / "chromium").string(), "EMXX", "NODE_PATH",
-                       "DISPLAY=:99"};
+                       "ZYK_CHROMIUM=" + (dir_ / "stand-ins" / "chromium").string(), "NODE_PATH", "DISPLAY=:99"};
         return test::RunShell(command, options);
     }
 

@@ -264,42 +264,74 @@ struct StyleCase {
 const char* const kUtf8 = "en_US.UTF-8";
 const StyleCase kStyleCases[] = {
     {"utf-8 locale, truecolor",
-     {"truecolor", nullptr, "xterm-256color", nullptr, nullptr, kUtf8},
+     {"truecolor", nullptr, "xterm-256color", nullptr, nullptr, kUtf8, {}},
      ColourDepth::kTrueColour,
      host::Glyphs::kBraille},
     {"c.utf8 in lower case",
-     {nullptr, nullptr, "xterm", nullptr, nullptr, "C.utf8"},
+     {nullptr, nullptr, "xterm", nullptr, nullptr, "C.utf8", {}},
      ColourDepth::kXterm256,
      host::Glyphs::kBraille},
-    {"lang=c", {"truecolor", nullptr, "xterm", nullptr, nullptr, "C"}, ColourDepth::kTrueColour, host::Glyphs::kAscii},
+    {"lang=c",
+     {"truecolor", nullptr, "xterm", nullptr, nullptr, "C", {}},
+     ColourDepth::kTrueColour,
+     host::Glyphs::kAscii},
     {"no locale at all is c",
-     {nullptr, nullptr, "xterm", nullptr, nullptr, nullptr},
+     {nullptr, nullptr, "xterm", nullptr, nullptr, nullptr, {}},
      ColourDepth::kXterm256,
      host::Glyphs::kAscii},
     {"latin-1 locale",
-     {nullptr, nullptr, "xterm", nullptr, nullptr, "de_DE.ISO-8859-1"},
+     {nullptr, nullptr, "xterm", nullptr, nullptr, "de_DE.ISO-8859-1", {}},
      ColourDepth::kXterm256,
      host::Glyphs::kAscii},
     {"lc_all before lang",
-     {nullptr, nullptr, "xterm", "C", nullptr, kUtf8},
+     {nullptr, nullptr, "xterm", "C", nullptr, kUtf8, {}},
      ColourDepth::kXterm256,
      host::Glyphs::kAscii},
     {"lc_ctype before lang",
-     {nullptr, nullptr, "xterm", nullptr, kUtf8, "C"},
+     {nullptr, nullptr, "xterm", nullptr, kUtf8, "C", {}},
      ColourDepth::kXterm256,
      host::Glyphs::kBraille},
     {"an empty lc_all does not count",
-     {nullptr, nullptr, "xterm", "", nullptr, kUtf8},
+     {nullptr, nullptr, "xterm", "", nullptr, kUtf8, {}},
      ColourDepth::kXterm256,
      host::Glyphs::kBraille},
     {"linux console has no braille",
-     {nullptr, nullptr, "linux", nullptr, nullptr, kUtf8},
+     {nullptr, nullptr, "linux", nullptr, nullptr, kUtf8, {}},
      ColourDepth::kXterm256,
      host::Glyphs::kAscii},
-    {"no_color", {"truecolor", "1", "xterm", nullptr, nullptr, kUtf8}, ColourDepth::kNone, host::Glyphs::kBraille},
+    {"no_color", {"truecolor", "1", "xterm", nullptr, nullptr, kUtf8, {}}, ColourDepth::kNone, host::Glyphs::kBraille},
     {"an empty no_color does not count",
-     {"truecolor", "", "xterm", nullptr, nullptr, kUtf8},
+     {"truecolor", "", "xterm", nullptr, nullptr, kUtf8, {}},
      ColourDepth::kTrueColour,
+     host::Glyphs::kBraille},
+    // What the terminal database says, where it knows the terminal.
+    {"xterm has 8 colours",
+     {nullptr, nullptr, "xterm", nullptr, nullptr, kUtf8, {true, 8, false, true, true, true}},
+     ColourDepth::kAnsi8,
+     host::Glyphs::kBraille},
+    {"tmux-256color has 256",
+     {nullptr, nullptr, "tmux-256color", nullptr, nullptr, kUtf8, {true, 256, false, true, true, true}},
+     ColourDepth::kXterm256,
+     host::Glyphs::kBraille},
+    {"a vt100 has none",
+     {nullptr, nullptr, "vt100", nullptr, nullptr, kUtf8, {true, 0, false, false, false, true}},
+     ColourDepth::kNone,
+     host::Glyphs::kBraille},
+    {"the linux console has 8 and no braille",
+     {nullptr, nullptr, "linux", nullptr, nullptr, kUtf8, {true, 8, false, false, true, true}},
+     ColourDepth::kAnsi8,
+     host::Glyphs::kAscii},
+    {"direct colour in the database",
+     {nullptr, nullptr, "xterm-direct", nullptr, nullptr, kUtf8, {true, 1 << 24, true, true, true, true}},
+     ColourDepth::kTrueColour,
+     host::Glyphs::kBraille},
+    {"colorterm before the database",
+     {"truecolor", nullptr, "xterm", nullptr, nullptr, kUtf8, {true, 8, false, true, true, true}},
+     ColourDepth::kTrueColour,
+     host::Glyphs::kBraille},
+    {"no_color before the database",
+     {nullptr, "1", "xterm-256color", nullptr, nullptr, kUtf8, {true, 256, false, true, true, true}},
+     ColourDepth::kNone,
      host::Glyphs::kBraille},
 };
 
@@ -309,6 +341,51 @@ TEST(TerminalStyle, FromTheEnvironment) {
         EXPECT_EQ(style.depth, c.depth) << c.name;
         EXPECT_EQ(style.glyphs, c.glyphs) << c.name;
     }
+}
+
+// The terminal database as Debian's ncurses-base has it, for the terminals
+// the terminal display meets most.
+TEST(TerminalStyle, WhatTheDatabaseSays) {
+    struct Case {
+        const char* term;
+        bool known;
+        int colours;
+        bool alternate_screen, cursor_hiding, cursor_addressing;
+    };
+    const Case kCases[] = {
+        {"xterm-256color", true, 256, true, true, true},
+        {"xterm", true, 8, true, true, true},
+        {"linux", true, 8, false, true, true},
+        {"vt100", true, 0, false, false, true},
+        {"dumb", true, 0, false, false, false},
+        {"no-such-terminal-anywhere", false, 256, true, true, true},
+        {"", false, 256, true, true, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.term);
+        const host::TerminalCapabilities got = host::TerminfoCapabilities(c.term);
+        EXPECT_EQ(got.known, c.known);
+        EXPECT_EQ(got.colours, c.colours);
+        EXPECT_FALSE(got.direct_colour);
+        EXPECT_EQ(got.alternate_screen, c.alternate_screen);
+        EXPECT_EQ(got.cursor_hiding, c.cursor_hiding);
+        EXPECT_EQ(got.cursor_addressing, c.cursor_addressing);
+    }
+}
+
+// With eight colours a dot keeps its hue, however dark, and never goes black.
+TEST(TerminalStyle, EightColoursKeepTheHue) {
+    struct Case {
+        uint8_t rgb[3];
+        uint8_t index;
+    };
+    const Case kCases[] = {
+        {{255, 0, 0}, 1}, {{40, 0, 60}, 5},   {{0, 8, 0}, 2},     {{200, 190, 10}, 3},  {{10, 10, 12}, 7},
+        {{0, 0, 0}, 7},   {{20, 60, 120}, 6}, {{120, 20, 30}, 1}, {{255, 255, 255}, 7}, {{0, 100, 100}, 6},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(int(host::NearestAnsi8(c.rgb)), int(c.index))
+            << int(c.rgb[0]) << "," << int(c.rgb[1]) << "," << int(c.rgb[2]);
 }
 
 TEST(AsciiShade, DarkerForMoreDots) {
@@ -416,6 +493,8 @@ private:
             if (n == 0) {
                 fg_.clear();
                 bg_.clear();
+            } else if ((n >= 30 && n <= 37) || (n >= 40 && n <= 47)) {
+                (n < 40 ? fg_ : bg_) = std::to_string(n);
             } else if ((n == 38 || n == 48) && k + 1 < numbers.size()) {
                 std::string colour = std::to_string(numbers[k + 1]);
                 const size_t count = numbers[k + 1] == 2 ? 3 : numbers[k + 1] == 5 ? 1 : 0;
@@ -488,11 +567,15 @@ std::vector<BrailleCell> Changed(std::vector<BrailleCell> cells) {
 std::string InkOf(const BrailleCell& cell, ColourDepth depth) {
     if (depth == ColourDepth::kNone) return "";
     if (depth == ColourDepth::kXterm256) return "5;" + std::to_string(host::NearestXterm256(cell.rgb));
+    if (depth == ColourDepth::kAnsi8) return std::to_string(30 + host::NearestAnsi8(cell.rgb));
     return "2;" + std::to_string(cell.rgb[0]) + ";" + std::to_string(cell.rgb[1]) + ";" + std::to_string(cell.rgb[2]);
 }
 
 std::string Black(ColourDepth depth) {
-    return depth == ColourDepth::kXterm256 ? "5;16" : depth == ColourDepth::kTrueColour ? "2;0;0;0" : "";
+    return depth == ColourDepth::kXterm256     ? "5;16"
+           : depth == ColourDepth::kTrueColour ? "2;0;0;0"
+           : depth == ColourDepth::kAnsi8      ? "40"
+                                               : "";
 }
 
 // The screen shows the picture's viewport and black blanks elsewhere.
@@ -587,19 +670,21 @@ TEST_P(Painting, ResetRepaintsEverythingAtTheNewSize) {
     ExpectShows(screen, size, second, depth);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SizesAndDepths, Painting,
-    testing::Combine(testing::Values(TerminalSize{80, 25}, TerminalSize{50, 15}, TerminalSize{100, 30},
-                                     TerminalSize{79, 24}, TerminalSize{3, 2}),
-                     testing::Values(ColourDepth::kTrueColour, ColourDepth::kXterm256, ColourDepth::kNone)),
-    [](const testing::TestParamInfo<std::tuple<TerminalSize, ColourDepth>>& info) {
-        const TerminalSize size = std::get<0>(info.param);
-        const ColourDepth depth = std::get<1>(info.param);
-        return std::to_string(size.columns) + "x" + std::to_string(size.rows) +
-               (depth == ColourDepth::kTrueColour ? "_truecolour"
-                : depth == ColourDepth::kXterm256 ? "_xterm256"
-                                                  : "_no_colour");
-    });
+INSTANTIATE_TEST_SUITE_P(SizesAndDepths, Painting,
+                         testing::Combine(testing::Values(TerminalSize{80, 25}, TerminalSize{50, 15},
+                                                          TerminalSize{100, 30}, TerminalSize{79, 24},
+                                                          TerminalSize{3, 2}),
+                                          testing::Values(ColourDepth::kTrueColour, ColourDepth::kXterm256,
+                                                          ColourDepth::kAnsi8, ColourDepth::kNone)),
+                         [](const testing::TestParamInfo<std::tuple<TerminalSize, ColourDepth>>& info) {
+                             const TerminalSize size = std::get<0>(info.param);
+                             const ColourDepth depth = std::get<1>(info.param);
+                             return std::to_string(size.columns) + "x" + std::to_string(size.rows) +
+                                    (depth == ColourDepth::kTrueColour ? "_truecolour"
+                                     : depth == ColourDepth::kXterm256 ? "_xterm256"
+                                     : depth == ColourDepth::kAnsi8    ? "_ansi8"
+                                                                       : "_no_colour");
+                         });
 
 // Without colours not one colour sequence, and a cell whose colour alone
 // changes is not written again; with ASCII shades not one byte beyond ASCII.

@@ -716,17 +716,17 @@ struct Reader {
     int quiet_seconds_before_key = 0;
 };
 
-// All that zyk writes to a pseudo-terminal, read the reader's way; `press`,
-// once the first picture is there, is typed, or with no text a SIGTERM is
-// sent. Reading goes on until zyk has closed its end. `before` starts zyk
-// (a shell, another user).
-std::string PseudoTerminalRun(const char* press, Reader reader = {}, std::vector<std::string> before = {}) {
+// All that zyk writes to a pseudo-terminal named `term`, read the reader's
+// way; `press`, once the first picture is there, is typed, or with no text
+// a SIGTERM is sent. Reading goes on until zyk has closed its end. `before`
+// starts zyk (a shell, another user).
+std::string PseudoTerminalRun(const char* press, Reader reader = {}, std::vector<std::string> before = {},
+                              const char* term = "TERM=xterm-256color") {
     test::ChildProcess zyk;
     test::Launch launch;
     launch.argv = std::move(before);
     launch.argv.insert(launch.argv.end(), {ZYK_BINARY, "--terminal"});
-    launch.env = {"LANG=C.UTF-8",        "LC_ALL",  "LC_CTYPE",       "NO_COLOR",
-                  "TERM=xterm-256color", "DISPLAY", "WAYLAND_DISPLAY"};
+    launch.env = {"LANG=C.UTF-8", "LC_ALL", "LC_CTYPE", "NO_COLOR", "COLORTERM", term, "DISPLAY", "WAYLAND_DISPLAY"};
     launch.pseudo_terminal = true;
     std::string error, text;
     EXPECT_TRUE(zyk.Start(launch, &error)) << error;
@@ -734,14 +734,18 @@ std::string PseudoTerminalRun(const char* press, Reader reader = {}, std::vector
     bool pressed = false;
     const auto started = Clock::now();
     for (const auto deadline = started + 2 * kPatience; Clock::now() < deadline;) {
-        if (!pressed && text.find("\u28ff") != std::string::npos) {
+        // A picture has come: the screen cleared to draw it, and a cell of it.
+        const size_t cleared = text.find("\x1b[2J");
+        if (!pressed && cleared != std::string::npos && text.find("\x1b[", cleared + 4) != std::string::npos) {
             pressed = true;
             if (reader.quiet_seconds_before_key > 0) poll(nullptr, 0, reader.quiet_seconds_before_key * 1000);
             if (press)
                 EXPECT_EQ(write(zyk.terminal(), press, strlen(press)), ssize_t(strlen(press)));
             else
                 EXPECT_EQ(kill(zyk.pid(), SIGTERM), 0);
-            if (reader.stalls) EXPECT_TRUE(zyk.Wait(30)) << "zyk waits for a terminal that does not read";
+            if (reader.stalls) {
+                EXPECT_TRUE(zyk.Wait(30)) << "zyk waits for a terminal that does not read";
+            }
         }
         size_t allowed = 65536;
         if (reader.bytes_per_second > 0) {
@@ -880,6 +884,34 @@ TEST(ForeignTerminal, RunsWhereTheTerminalCannotBeOpenedByName) {
         const std::string end = "made by ZYK\r\n";
         ASSERT_GE(text.size(), end.size()) << text;
         EXPECT_EQ(text.substr(text.size() - end.size()), end) << text.substr(text.size() > 300 ? text.size() - 300 : 0);
+    }
+}
+
+// A terminal gets the colours and the screens that the terminal database
+// says it has: a VT100 no colours, no alternate screen and no cursor to
+// hide; the Linux console the basic eight and a cursor to hide.
+TEST(TerminalCapabilities, TheRunSendsOnlyWhatTheTerminalCanDo) {
+    struct Case {
+        const char* term;
+        bool eight_colours, alternate_screen, cursor_hiding;
+    };
+    const Case kCases[] = {
+        {"TERM=vt100", false, false, false},
+        {"TERM=linux", true, false, true},
+        {"TERM=xterm", true, true, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.term);
+        const std::string text = PseudoTerminalRun("q", {}, {}, c.term);
+        ASSERT_NE(text.find("made by ZYK"), std::string::npos);
+        EXPECT_EQ(text.find("\x1b[38;"), std::string::npos) << "a 256- or 24-bit colour";
+        EXPECT_EQ(text.find("\x1b[48;"), std::string::npos) << "a 256- or 24-bit background";
+        bool basic = false;
+        for (char n = '1'; n <= '7'; ++n) basic |= text.find(std::string("\x1b[3") + n + "m") != std::string::npos;
+        EXPECT_EQ(basic, c.eight_colours);
+        EXPECT_EQ(text.find("\x1b[?1049h") != std::string::npos, c.alternate_screen);
+        EXPECT_EQ(text.find("\x1b[?25l") != std::string::npos, c.cursor_hiding);
+        EXPECT_EQ(CutSequence(text), "");
     }
 }
 

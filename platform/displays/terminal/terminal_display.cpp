@@ -56,7 +56,10 @@ timespec PollTimeout(Clock::duration duration) {
 class TerminalRun {
 public:
     TerminalRun(int output, const struct termios& settings, const TerminalEnvironment& environment)
-        : settings_(settings), output_(output), painter_(TerminalStyleFor(environment)) {}
+        : settings_(settings),
+          output_(output),
+          painter_(TerminalStyleFor(environment)),
+          capabilities_(environment.terminfo) {}
 
     // The run at `refresh`, the VGA's unless it is a rate of its own.
     uint8_t Run(RefreshRate refresh);
@@ -77,6 +80,7 @@ private:
     TerminalOutput output_;
     TerminalOwnership* terminal_ = nullptr;  // while the run has the terminal
     TerminalPainter painter_;
+    const TerminalCapabilities capabilities_;
     TerminalKeyReader keys_;
     int typed_ = 0;  // keystrokes read and not yet queued
     Clock::time_point escape_deadline_;
@@ -94,7 +98,7 @@ uint8_t TerminalRun::Run(RefreshRate refresh) {
     uint8_t code;
     Clock::time_point started;
     {
-        TerminalOwnership terminal(kInput, settings_, &output_);
+        TerminalOwnership terminal(kInput, settings_, &output_, capabilities_);
         terminal_ = &terminal;
         painter_.Reset(SizeOf(output_.fd()));
         RunHooks hooks;
@@ -281,9 +285,11 @@ bool RunInTerminal(RefreshChoice refresh, uint8_t* exit_code, std::string* reaso
         *reason = "standard output is not a terminal";
         return false;
     }
-    const char* term = std::getenv("TERM");
-    if (term && !std::strcmp(term, "dumb")) {
-        *reason = "the terminal (TERM=dumb) cannot place the cursor";
+    const TerminalEnvironment environment = TerminalEnvironmentNow();
+    const char* term = environment.term;
+    if (term &&
+        (!std::strcmp(term, "dumb") || (environment.terminfo.known && !environment.terminfo.cursor_addressing))) {
+        *reason = std::string("the terminal (TERM=") + term + ") cannot place the cursor";
         return false;
     }
     struct termios settings;
@@ -312,7 +318,7 @@ bool RunInTerminal(RefreshChoice refresh, uint8_t* exit_code, std::string* reaso
         std::fprintf(stderr, "zyk: a terminal has no refresh rate to follow; keeping the VGA's %s Hz\n",
                      RateHz(kVgaRefresh).c_str());
     {
-        TerminalRun run(output, settings, TerminalEnvironmentNow());
+        TerminalRun run(output, settings, environment);
         *exit_code = run.Run(pace.rate);
     }
     if (shared_flags >= 0) fcntl(output, F_SETFL, shared_flags);

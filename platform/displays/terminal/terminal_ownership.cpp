@@ -4,6 +4,10 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
 #include "platform/os/fatal_signals.h"
 #include "platform/os/output_file.h"
 #include "platform/os/pipe_signal.h"
@@ -11,8 +15,21 @@
 namespace host {
 namespace {
 
-constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l";
-constexpr char kLeave[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+// The sequences that take the terminal and give it back: the alternate
+// screen and the hidden cursor where the terminal has them, else the normal
+// screen, cleared of the pictures at the end.
+struct Sequences {
+    std::string enter, leave;
+};
+Sequences SequencesFor(const TerminalCapabilities& capabilities) {
+    Sequences sequences;
+    if (capabilities.alternate_screen) sequences.enter += "\x1b[?1049h";
+    if (capabilities.cursor_hiding) sequences.enter += "\x1b[?25l";
+    sequences.leave = "\x1b[0m";
+    if (capabilities.cursor_hiding) sequences.leave += "\x1b[?25h";
+    sequences.leave += capabilities.alternate_screen ? "\x1b[?1049l" : "\x1b[H\x1b[2J";
+    return sequences;
+}
 // How long the terminal may take the end of the last picture's sequence,
 // the leave sequence and the exit line before it loses the pictures it has
 // not read yet; one that takes nothing is never waited for longer.
@@ -24,6 +41,8 @@ constexpr int kHandlerMilliseconds = 100;
 volatile sig_atomic_t terminal_taken = 0;
 int taken_input = -1, taken_output = -1;
 struct termios taken_settings;
+char taken_leave[32];
+size_t taken_leave_size = 0;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t continued = 0;
 
@@ -48,7 +67,7 @@ void OnContinue(int) { continued = 1; }
 // Only async-signal-safe calls.
 void GiveBackNow() {
     if (!terminal_taken) return;
-    WriteLast(taken_output, nullptr, 0, kLeave, sizeof kLeave - 1, kHandlerMilliseconds);
+    WriteLast(taken_output, nullptr, 0, taken_leave, taken_leave_size, kHandlerMilliseconds);
     tcsetattr(taken_input, TCSANOW, &taken_settings);
 }
 
@@ -100,8 +119,15 @@ void OnFatalSignal(int number, siginfo_t* info, void*) {
 
 }  // namespace
 
-TerminalOwnership::TerminalOwnership(int input, const struct termios& settings, TerminalOutput* output)
+TerminalOwnership::TerminalOwnership(int input, const struct termios& settings, TerminalOutput* output,
+                                     const TerminalCapabilities& capabilities)
     : input_(input), settings_(settings), output_(output) {
+    Sequences sequences = SequencesFor(capabilities);
+    enter_ = std::move(sequences.enter);
+    leave_ = std::move(sequences.leave);
+    taken_leave_size = std::min(leave_.size(), sizeof taken_leave);
+    std::memcpy(taken_leave, leave_.data(), taken_leave_size);
+
     // The break, resize and stop signals only arrive while sleeping in
     // ppoll: none can slip in between a check of their flags and the sleep,
     // and a stop never falls between drawing a picture and writing it (which
@@ -142,12 +168,12 @@ TerminalOwnership::~TerminalOwnership() {
 
 void TerminalOwnership::Enter() {
     tcsetattr(input_, TCSANOW, &raw_);
-    output_->Write(kEnter, sizeof kEnter - 1);
+    output_->Write(enter_);
 }
 
 void TerminalOwnership::GiveBack(const std::string& exit_lines) {
     given_back_ = true;
-    output_->Finish(kLeave + exit_lines, kGiveBackMilliseconds);
+    output_->Finish(leave_ + exit_lines, kGiveBackMilliseconds);
     tcsetattr(input_, TCSANOW, &settings_);  // now: waiting for the output to drain could take forever
     terminal_taken = 0;
     ForEachFatalButBreak([](int number) {

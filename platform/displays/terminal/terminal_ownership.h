@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "platform/displays/terminal/terminal_capabilities.h"
 #include "platform/displays/terminal/terminal_output.h"
 
 namespace host {
@@ -16,9 +17,10 @@ namespace host {
 class TerminalOwnership {
 public:
     // Takes the terminal whose keyboard is `input`, its settings now
-    // `settings`, its screen reached through `output`; enters raw mode and
-    // the alternate screen.
-    TerminalOwnership(int input, const struct termios& settings, TerminalOutput* output);
+    // `settings`, its screen reached through `output`, that can do
+    // `capabilities`; enters raw mode and the alternate screen.
+    TerminalOwnership(int input, const struct termios& settings, TerminalOutput* output,
+                      const TerminalCapabilities& capabilities = {});
     // Gives it back, unless GiveBack has.
     ~TerminalOwnership();
     TerminalOwnership(const TerminalOwnership&) = delete;
@@ -50,6 +52,7 @@ private:
     const struct termios settings_;
     struct termios raw_;
     TerminalOutput* const output_;
+    std::string enter_, leave_;
     sigset_t sleep_mask_;
     bool given_back_ = false;
 };

@@ -169,6 +169,7 @@ TerminalEnvironment TerminalEnvironmentNow() {
     environment.lc_all = std::getenv("LC_ALL");
     environment.lc_ctype = std::getenv("LC_CTYPE");
     environment.lang = std::getenv("LANG");
+    environment.terminfo = TerminfoCapabilities(environment.term);
     return environment;
 }
 
@@ -178,9 +179,25 @@ bool LocaleIsUtf8(const TerminalEnvironment& environment) {
     return false;
 }
 
+namespace {
+
+// COLORTERM first: the terminal itself sets it, where TERM may be an
+// older name that it answers to.
+ColourDepth ColourDepthOf(const TerminalEnvironment& environment) {
+    const ColourDepth said = ColourDepthFor(environment.colorterm);
+    const TerminalCapabilities& terminfo = environment.terminfo;
+    if (said == ColourDepth::kTrueColour || !terminfo.known) return said;
+    if (terminfo.direct_colour) return ColourDepth::kTrueColour;
+    if (terminfo.colours >= 256) return ColourDepth::kXterm256;
+    if (terminfo.colours >= 8) return ColourDepth::kAnsi8;
+    return ColourDepth::kNone;
+}
+
+}  // namespace
+
 TerminalStyle TerminalStyleFor(const TerminalEnvironment& environment) {
     TerminalStyle style;
-    style.depth = Set(environment.no_color) ? ColourDepth::kNone : ColourDepthFor(environment.colorterm);
+    style.depth = Set(environment.no_color) ? ColourDepth::kNone : ColourDepthOf(environment);
     const bool linux_console = environment.term && !std::strcmp(environment.term, "linux");
     style.glyphs = LocaleIsUtf8(environment) && !linux_console ? Glyphs::kBraille : Glyphs::kAscii;
     return style;
@@ -222,6 +239,14 @@ uint8_t NearestXterm256(const uint8_t rgb[3]) {
     return best;
 }
 
+uint8_t NearestAnsi8(const uint8_t rgb[3]) {
+    const int strongest = std::max({int(rgb[0]), int(rgb[1]), int(rgb[2])});
+    if (strongest == 0) return 7;
+    uint8_t index = 0;
+    for (int k = 0; k < 3; ++k) index |= uint8_t((2 * rgb[k] >= strongest) << k);
+    return index;
+}
+
 Viewport ViewportFor(TerminalSize size, Glyphs glyphs) {
     Viewport view;
     FitAxis(size.columns, kCellColumns, &view.first_column, &view.columns, &view.left);
@@ -261,6 +286,7 @@ void TerminalPainter::Reset(TerminalSize size) {
 uint32_t TerminalPainter::InkOf(const BrailleCell& cell) {
     if (depth_ == ColourDepth::kNone) return 0;
     const uint32_t rgb = uint32_t(cell.rgb[0]) << 16 | uint32_t(cell.rgb[1]) << 8 | cell.rgb[2];
+    if (depth_ == ColourDepth::kAnsi8) return NearestAnsi8(cell.rgb);
     if (depth_ != ColourDepth::kXterm256) return rgb;
     InkMemo& memo = ink_memo_[(rgb * 2654435761u) >> 22];  // the top 10 bits of a multiplicative hash
     if (memo.rgb != rgb) memo = {rgb, NearestXterm256(cell.rgb)};
@@ -268,7 +294,10 @@ uint32_t TerminalPainter::InkOf(const BrailleCell& cell) {
 }
 
 void TerminalPainter::AppendInk(uint32_t ink, std::string* out) const {
-    if (depth_ == ColourDepth::kXterm256) {
+    if (depth_ == ColourDepth::kAnsi8) {
+        out->append("\x1b[3");
+        AppendNumber(ink, out);
+    } else if (depth_ == ColourDepth::kXterm256) {
         out->append("\x1b[38;5;");
         AppendNumber(ink, out);
     } else {
@@ -285,6 +314,7 @@ void TerminalPainter::AppendInk(uint32_t ink, std::string* out) const {
 std::string TerminalPainter::Drawing() const {
     const char* colours = depth_ == ColourDepth::kXterm256     ? "256 colours"
                           : depth_ == ColourDepth::kTrueColour ? "24-bit colour"
+                          : depth_ == ColourDepth::kAnsi8      ? "8 colours"
                                                                : "no colour";
     return std::string(glyphs_ == Glyphs::kBraille ? "braille, " : "ascii, ") + colours;
 }
@@ -301,6 +331,7 @@ void TerminalPainter::Paint(const BrailleCell* cells, std::string* out) {
 void TerminalPainter::ClearScreen(std::string* out) {
     out->append(depth_ == ColourDepth::kXterm256     ? "\x1b[0;48;5;16m"
                 : depth_ == ColourDepth::kTrueColour ? "\x1b[0;48;2;0;0;0m"
+                : depth_ == ColourDepth::kAnsi8      ? "\x1b[0;40m"
                                                      : "\x1b[0m");
     out->append("\x1b[2J");
     ink_known_ = false;

@@ -14,6 +14,8 @@
 
 #include <string>
 
+#include "platform/displays/terminal/terminal_capabilities.h"
+
 namespace host {
 
 constexpr int kDotColumns = 160;
@@ -44,6 +46,7 @@ void PlaneToBraille(const uint8_t* plane, const uint8_t dac[256][3], BrailleCell
 enum class ColourDepth {
     kTrueColour,  // SGR 38;2;r;g;b
     kXterm256,    // SGR 38;5;n, the nearest of xterm's fixed 240 colours
+    kAnsi8,       // SGR 31..37, the hue of the seven colours besides black
     kNone,        // none at all: the terminal's own colours (NO_COLOR)
 };
 
@@ -67,6 +70,7 @@ struct TerminalEnvironment {
     const char* lc_all = nullptr;
     const char* lc_ctype = nullptr;
     const char* lang = nullptr;
+    TerminalCapabilities terminfo;  // what the terminal database says of TERM
 };
 TerminalEnvironment TerminalEnvironmentNow();
 
@@ -80,7 +84,9 @@ struct TerminalStyle {
     Glyphs glyphs = Glyphs::kBraille;
 };
 
-// No colours where NO_COLOR is set and not empty, else COLORTERM's; braille
+// No colours where NO_COLOR is set and not empty, else 24-bit colour where
+// COLORTERM says so, else what the terminal database says the terminal has
+// (24-bit, 256, 8 or no colours; 256 for a terminal it does not know); braille
 // only in a UTF-8 locale and not on the Linux console (TERM=linux), whose
 // fonts have no braille.
 TerminalStyle TerminalStyleFor(const TerminalEnvironment& environment);
@@ -92,6 +98,11 @@ void Xterm256Colour(uint8_t index, uint8_t rgb[3]);
 // The entry among 16..255 nearest to rgb in squared RGB distance (the lower
 // index on a tie).
 uint8_t NearestXterm256(const uint8_t rgb[3]);
+// The colour among the basic eight, 1 (red) to 7 (white) by bits red 1,
+// green 2, blue 4, whose hue is nearest to rgb: rgb brightened until its
+// strongest part is full, each part then on or off. Never 0, black, which
+// a lit dot on the black background would not show.
+uint8_t NearestAnsi8(const uint8_t rgb[3]);
 
 // What one row of the terminal picture holds: dot rows first_dot_row to
 // first_dot_row + dot_rows - 1. Braille's cells are 2x4 dots everywhere. In

@@ -13,7 +13,8 @@
 # length, the pictures that came more than a frame late and the longest gap
 # between two presented pictures; see platform/live_run/run_stats.h), CPU
 # from /proc/PID/stat (utime + stime) over N seconds of wall time once the
-# window shows, for zyk and for Xvfb; then Esc ends it. Needs Xvfb and xdotool.
+# window shows, for zyk and for Xvfb; then Esc ends it, and Esc again its end
+# screen. Needs Xvfb and xdotool.
 set -u
 
 usage() {
@@ -67,8 +68,7 @@ run() {  # label, SDL_RENDER_DRIVER, and a window size (WxH) to set, moved to sh
     t0=$(date +%s.%N); z0=$(cpu_ticks "$zyk_pid"); x0=$(cpu_ticks "$xvfb_pid")
     sleep "$seconds"
     t1=$(date +%s.%N); z1=$(cpu_ticks "$zyk_pid"); x1=$(cpu_ticks "$xvfb_pid")
-    xdotool windowfocus --sync "$window" key Escape
-    wait "$zyk_pid"
+    end_zyk "$window" "$zyk_pid"
     local code=$?
     zyk_pid=
     [ "$code" = 0 ] || echo "$label: zyk ended with $code" >&2

@@ -62,8 +62,7 @@ measure() {
     window=$(find_zyk_window "$zyk_pid")
     [ -n "$window" ] || { echo "$label: no window" >&2; cat "$work/err.$label" >&2; return 1; }
     sleep "$seconds"
-    xdotool windowfocus --sync "$window" key Escape
-    wait "$zyk_pid"
+    end_zyk "$window" "$zyk_pid"
     local code=$?
     zyk_pid=
     [ "$code" = 0 ] || { echo "$label: zyk ended with $code" >&2; return 1; }

@@ -8,6 +8,8 @@
 # begin_xvfb_bench NAME  makes a private folder $work and starts Xvfb in it;
 #                      at exit both go, with the zyk of $zyk_pid
 # cpu_ticks PID        prints utime + stime of a process, in clock ticks
+# end_zyk WINDOW PID   ends the run with Esc, then zyk on its end screen with
+#                      Esc again, as a person does; waits, and returns its code
 
 start_xvfb() {
     # Xvfb picks a free display and writes its number once it accepts clients.
@@ -49,6 +51,19 @@ end_xvfb_bench() {
     [ -n "$zyk_pid" ] && kill "$zyk_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     rm -rf "$work"
+}
+
+end_zyk() {
+    xdotool windowfocus --sync "$1" key Escape
+    # A press while the run is still ending is the run's; one after it ends
+    # the end screen.
+    for _ in $(seq 100); do
+        # Ended: gone, or a zombie waiting for the wait below.
+        grep -qs '^State:[[:space:]]*[^Z]' "/proc/$2/status" || break
+        sleep 0.1
+        xdotool windowfocus --sync "$1" key Escape 2>/dev/null
+    done
+    wait "$2"
 }
 
 cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'; }

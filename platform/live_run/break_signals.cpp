@@ -8,8 +8,9 @@ namespace host {
 namespace {
 
 volatile sig_atomic_t break_signal = 0;
+volatile sig_atomic_t any_break_signal = 0;
 
-void OnSignal(int) { break_signal = 1; }
+void OnSignal(int) { break_signal = any_break_signal = 1; }
 
 }  // namespace
 
@@ -26,6 +27,8 @@ bool TakeBreakSignal() {
     break_signal = 0;
     return true;
 }
+
+bool BreakSignalCame() { return any_break_signal != 0; }
 
 void PassOnBreakSignal() {
     if (TakeBreakSignal()) PressCtrlBreak();

@@ -10,6 +10,9 @@ namespace host {
 
 void InstallBreakSignals();
 bool TakeBreakSignal();
+// Whether a break signal has come at all: a run it has broken off is over
+// for good, with nobody at a display to wait for.
+bool BreakSignalCame();
 
 // A break signal that has come is pressed as Ctrl+Break. The displays call
 // it between frames, while the program waits for a key, and after each step

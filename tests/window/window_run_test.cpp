@@ -126,6 +126,25 @@ protected:
         EXPECT_EQ(zyk_.out(), "");
     }
 
+    // Waits until the run has ended with `line` on the terminal while the
+    // window keeps its end screen, then ends zyk with a new key press there.
+    void LeaveTheEndScreen(const std::string& line) {
+        ASSERT_NO_FATAL_FAILURE(AwaitEndScreen(line));
+        PressKeys("space");
+    }
+
+    // Waits for `line` on the terminal, the run's end, and checks that zyk
+    // goes on meanwhile, on its end screen.
+    void AwaitEndScreen(const std::string& line) {
+        const auto deadline = Clock::now() + std::chrono::seconds(int(xtest::kStartSeconds));
+        while (zyk_.TerminalSoFar().find(line + "\r\n") == std::string::npos) {
+            ASSERT_TRUE(zyk_.Running()) << "zyk ended without its end screen; terminal: " << zyk_.TerminalSoFar();
+            ASSERT_LT(Clock::now(), deadline) << "no '" << line << "'; terminal: " << zyk_.TerminalSoFar();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(zyk_.Running()) << "zyk ended at once, without its end screen";
+    }
+
     // Starts zyk with `folder` as its current folder.
     void StartZykIn(const std::string& folder) {
         char here[PATH_MAX];
@@ -177,6 +196,7 @@ TEST_P(WindowRefresh, PacesAtTheRefreshChosen) {
     ASSERT_NO_FATAL_FAILURE(StartZyk({"ZYK_STATS=" + stats}, c.arguments));
     AwaitPicture([](const Picture& shot) { return CheckPicture(shot); }, "the picture");
     PressKeys("Escape");
+    LeaveTheEndScreen("made by ZYK");
     ExpectEnd(0, "made by ZYK");
     EXPECT_EQ(zyk_.err(), c.said);
     const std::string record = test::ReadFile(stats);
@@ -230,6 +250,7 @@ TEST_P(WindowPicture, ShowsTheIntroSharpAtFourThirds) {
             "the picture after resizing");
     }
     PressKeys("Escape");
+    LeaveTheEndScreen("made by ZYK");
     ExpectEnd(0, "made by ZYK");
 }
 
@@ -287,10 +308,12 @@ TEST_P(WindowKey, DoesWhatTheKeyTableSays) {
     switch (c.outcome) {
     case KeyOutcome::kEnds:
         Xdotool(args);
+        LeaveTheEndScreen("made by ZYK");
         ExpectEnd(0, "made by ZYK");
         break;
     case KeyOutcome::kBreaks:
         Xdotool(args);
+        LeaveTheEndScreen("^C");
         ExpectEnd(255, "^C");
         break;
     case KeyOutcome::kNothing:
@@ -299,6 +322,7 @@ TEST_P(WindowKey, DoesWhatTheKeyTableSays) {
         ASSERT_NO_FATAL_FAILURE(AwaitScreenshot(folder + "/zyk0001.png"));
         ASSERT_NO_FATAL_FAILURE(AwaitNewPictures(3));
         PressKeys("Escape");
+        LeaveTheEndScreen("made by ZYK");
         ExpectEnd(0, "zyk: screenshot " + folder + "/zyk0001.png" + "made by ZYK");
         unlink((folder + "/zyk0001.png").c_str());
         break;
@@ -371,6 +395,173 @@ INSTANTIATE_TEST_SUITE_P(Endings, WindowEnding,
                                            EndingCase{"CloseBox", Ending::kCloseBox, 0, 0, "made by ZYK"}),
                          [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
 
+// ---- The end screen ------------------------------------------------------------
+
+// What the window shows at the end of a run a key ended, 1280x960 for the
+// 720x400 text screen: "made by ZYK" on row 0, the cursor on lines 13 and
+// 14 of row 1's first cell, nothing else lit. "" when it does so, with
+// *cursor telling whether the cursor shows.
+std::string CheckTextEndScreen(const Picture& shot, bool* cursor) {
+    if (shot.width != 1280 || shot.height != 960) return "the window is not 1280x960";
+    int text = 0, lit_cursor = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            if (Brightness(shot.At(x, y)) <= kDark) continue;
+            const double tx = (x + 0.5) * 720 / 1280, ty = (y + 0.5) * 400 / 960;
+            if (ty < 16 && tx < 11 * 9 + 1)
+                ++text;
+            else if (ty > 16 + 13 - 0.5 && ty < 16 + 15 + 0.5 && tx < 9 + 0.5)
+                ++lit_cursor;
+            else
+                return "pixel " + std::to_string(x) + "," + std::to_string(y) + " (text dot " +
+                       std::to_string(int(tx)) + "," + std::to_string(int(ty)) + ") is lit";
+        }
+    if (text < 500) return "too little of \"made by ZYK\": " + std::to_string(text) + " pixels";
+    *cursor = lit_cursor > 0;
+    return "";
+}
+
+// The picture the break leaves: the intro's last frame with "^C" in its
+// top left corner, 8x8 dots a character in mode 13h.
+std::string CheckBreakEndScreen(const Picture& shot) {
+    if (shot.width != 1280 || shot.height != 960) return "the window is not 1280x960";
+    int echo = 0, elsewhere = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            if (Brightness(shot.At(x, y)) <= kDark) continue;
+            if (x < 16 * 4 && y < 8 * 4.8)
+                ++echo;
+            else
+                ++elsewhere;
+        }
+    if (echo < 50) return "no \"^C\" in the top left corner";
+    return elsewhere >= 2000 ? "" : "the intro's picture is gone: " + std::to_string(elsewhere) + " pixels lit";
+}
+
+enum class EndScreenLeft { kKey, kClick, kCloseBox, kSigterm, kSigint };
+
+struct EndScreenCase {
+    const char* name;
+    const char* first;  // the key that ends the run
+    EndScreenLeft left;
+    int code;
+    const char* terminal_line;
+};
+
+void PrintTo(const EndScreenCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowEndScreen : public WindowRun, public ::testing::WithParamInterface<EndScreenCase> {
+protected:
+    // The text end screen, its cursor seen both shown and hidden.
+    void AwaitBlinkingTextScreen() {
+        bool seen_shown = false, seen_hidden = false;
+        AwaitPicture(
+            [&](const Picture& shot) {
+                bool cursor = false;
+                const std::string wrong = CheckTextEndScreen(shot, &cursor);
+                if (!wrong.empty()) return wrong;
+                (cursor ? seen_shown : seen_hidden) = true;
+                return seen_shown && seen_hidden ? std::string() : "the cursor has not blinked yet";
+            },
+            "the text screen with its cursor blinking");
+    }
+};
+
+// After the key that ends the run the window keeps the text screen with
+// "made by ZYK" and the cursor blinking; after Ctrl+Pause, the picture with
+// "^C". The exit line is on the terminal meanwhile. A new press, a click,
+// the close box or a signal then ends zyk with the run's code.
+TEST_P(WindowEndScreen, StaysUntilAPressAClickOrTheCloseBox) {
+    const EndScreenCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartZyk());
+    AwaitPicture([](const Picture& shot) { return CheckPicture(shot); }, "the picture");
+    PressKeys(c.first);
+    ASSERT_NO_FATAL_FAILURE(AwaitEndScreen(c.terminal_line));
+    if (c.code == 0)
+        AwaitBlinkingTextScreen();
+    else
+        AwaitPicture(CheckBreakEndScreen, "the picture with \"^C\"");
+    ASSERT_TRUE(zyk_.Running()) << "zyk left its end screen by itself";
+    std::string error;
+    switch (c.left) {
+    case EndScreenLeft::kKey: PressKeys("Escape"); break;
+    case EndScreenLeft::kClick:
+        Xdotool({"mousemove", "--window", std::to_string(window_), "400", "300", "click", "1"});
+        break;
+    case EndScreenLeft::kCloseBox: ASSERT_TRUE(xtest::SendDeleteWindow(display(), window_, &error)) << error; break;
+    case EndScreenLeft::kSigterm: ASSERT_EQ(kill(zyk_.pid(), SIGTERM), 0); break;
+    case EndScreenLeft::kSigint: ASSERT_EQ(kill(zyk_.pid(), SIGINT), 0); break;
+    }
+    ExpectEnd(c.code, c.terminal_line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, WindowEndScreen,
+    ::testing::Values(EndScreenCase{"KeyThenKey", "space", EndScreenLeft::kKey, 0, "made by ZYK"},
+                      EndScreenCase{"KeyThenClick", "space", EndScreenLeft::kClick, 0, "made by ZYK"},
+                      EndScreenCase{"KeyThenCloseBox", "space", EndScreenLeft::kCloseBox, 0, "made by ZYK"},
+                      EndScreenCase{"KeyThenSigterm", "space", EndScreenLeft::kSigterm, 0, "made by ZYK"},
+                      EndScreenCase{"BreakThenKey", "ctrl+Pause", EndScreenLeft::kKey, 255, "^C"},
+                      EndScreenCase{"BreakThenClick", "ctrl+Pause", EndScreenLeft::kClick, 255, "^C"},
+                      EndScreenCase{"BreakThenSigint", "ctrl+Pause", EndScreenLeft::kSigint, 255, "^C"}),
+    [](const ::testing::TestParamInfo<EndScreenCase>& info) { return std::string(info.param.name); });
+
+// The key that ended the run, held, repeats: its repeats are no new press,
+// and neither is its release; the press after that is.
+TEST_F(WindowRun, TheEndScreenOutlastsTheHeldKeysRepeats) {
+    ASSERT_NO_FATAL_FAILURE(StartZyk());
+    AwaitPicture([](const Picture& shot) { return CheckPicture(shot); }, "the picture");
+    Xdotool({"windowfocus", "--sync", std::to_string(window_), "keydown", "space"});
+    ASSERT_NO_FATAL_FAILURE(AwaitEndScreen("made by ZYK"));
+    // The cursor blinks every 8 retraces: 12 changes are some 1.4 s of the
+    // key held, past the X server's 660 ms before it repeats.
+    int changes = -1;
+    bool last = false;
+    AwaitPicture(
+        [&](const Picture& shot) {
+            bool cursor = false;
+            const std::string wrong = CheckTextEndScreen(shot, &cursor);
+            if (!wrong.empty()) return wrong;
+            if (changes < 0 || cursor != last) ++changes;
+            last = cursor;
+            return changes >= 12 ? std::string() : "the cursor has blinked " + std::to_string(changes) + " times";
+        },
+        "the cursor blinking with the key held");
+    Xdotool({"keyup", "space"});
+    bool cursor = false;
+    AwaitPicture([&](const Picture& shot) { return CheckTextEndScreen(shot, &cursor); }, "the text screen");
+    ASSERT_TRUE(zyk_.Running()) << "a repeat or the release ended zyk";
+    PressKeys("Escape");
+    ExpectEnd(0, "made by ZYK");
+}
+
+// Ctrl+F5 saves the end screen too: the text screen as seen, and zyk
+// stays on it.
+TEST_F(WindowRun, CtrlF5SavesTheEndScreen) {
+    const std::string folder = test::TempDir("screenshots");
+    ASSERT_FALSE(folder.empty());
+    ASSERT_NO_FATAL_FAILURE(StartZykIn(folder));
+    PressKeys("space");
+    ASSERT_NO_FATAL_FAILURE(AwaitEndScreen("made by ZYK"));
+    PressKeys("ctrl+F5");
+    ASSERT_NO_FATAL_FAILURE(AwaitScreenshot(folder + "/zyk0001.png"));
+    const test::Png shot = test::ReadPng(folder + "/zyk0001.png");
+    ASSERT_EQ(shot.width, 1600u);
+    ASSERT_EQ(shot.height, 1200u);
+    // Lit only on the text screen's first two rows: "made by ZYK" and the cursor.
+    const std::vector<uint8_t> rgb = shot.Rgb();
+    int top = 0, below = 0;
+    for (size_t k = 0; k < rgb.size() / 3; ++k)
+        if (Brightness(&rgb[3 * k]) > kDark) (k / 1600 < 1200 * 32 / 400 ? top : below) += 1;
+    EXPECT_GT(top, 1000);
+    EXPECT_EQ(below, 0);
+    ASSERT_TRUE(zyk_.Running()) << "Ctrl+F5 ended the end screen";
+    PressKeys("Escape");
+    ExpectEnd(0, "made by ZYKzyk: screenshot " + folder + "/zyk0001.png");
+    unlink((folder + "/zyk0001.png").c_str());
+    rmdir(folder.c_str());
+}
+
 // ---- Full screen -------------------------------------------------------------
 
 // Alt+Enter asks for full screen (a window manager's job; the fixture plays
@@ -394,6 +585,7 @@ TEST_F(WindowRun, AltEnterTogglesFullScreenAndIsNoKeystroke) {
     EXPECT_EQ(manager.answered(), 2);
     ASSERT_TRUE(zyk_.Running()) << "Alt+Enter ended the run";
     PressKeys("Escape");
+    LeaveTheEndScreen("made by ZYK");
     ExpectEnd(0, "made by ZYK");
 }
 
@@ -534,6 +726,7 @@ TEST_F(WindowRun, AWindowFarLargerThanTheScreenDrawsOnlyWhatShows) {
     ASSERT_GT(peak, 0u);
     EXPECT_LT(peak, uint64_t(512) << 20) << "zyk's peak resident memory, bytes";
     PressKeys("Escape");
+    LeaveTheEndScreen("made by ZYK");
     ExpectEnd(0, "made by ZYK");
 }
 
@@ -559,6 +752,7 @@ TEST_P(WindowLayoutKey, EndsTheRun) {
     std::string error;
     ASSERT_TRUE(xtest::SetKeySymbols(display(), c.keycode, c.keysyms, &error)) << error;
     PressKeys(c.keysyms[0]);
+    LeaveTheEndScreen("made by ZYK");
     ExpectEnd(0, "made by ZYK");
 }
 
@@ -581,6 +775,7 @@ class WindowSpareKeycode : public WindowRun, public ::testing::WithParamInterfac
 TEST_P(WindowSpareKeycode, EndsTheRun) {
     ASSERT_NO_FATAL_FAILURE(StartZyk());
     PressKeys(GetParam());
+    LeaveTheEndScreen("made by ZYK");
     ExpectEnd(0, "made by ZYK");
 }
 
@@ -686,6 +881,7 @@ TEST_F(WindowRun, CtrlF5SavesTheScreenAndTheRunGoesOn) {
     ASSERT_TRUE(zyk_.Running()) << "Ctrl+F5 ended the run";
 
     PressKeys("Escape");
+    LeaveTheEndScreen("made by ZYK");
     std::string how;
     ASSERT_EQ(zyk_.Wait(xtest::kEndSeconds, &how), 0) << how;
     EXPECT_EQ(zyk_.out(), "");
@@ -718,6 +914,7 @@ TEST_F(WindowRun, CtrlF5NeverReplacesAFile) {
     struct stat there;
     EXPECT_NE(stat((folder + "/elsewhere.png").c_str(), &there), 0) << "written through the symlink";
     PressKeys("Escape");
+    LeaveTheEndScreen("made by ZYK");
     std::string how;
     ASSERT_EQ(zyk_.Wait(xtest::kEndSeconds, &how), 0) << how;
     for (const char* name : {"zyk0001.png", "zyk0002.png", "zyk0003.png"}) unlink((folder + "/" + name).c_str());
@@ -736,6 +933,7 @@ TEST_F(WindowRun, CtrlF5InAFolderThatCannotBeWrittenSaysWhyAndRunsOn) {
     PressKeys("ctrl+F5");
     AwaitPicture([](const Picture& shot) { return CheckPicture(shot); }, "the picture after Ctrl+F5");
     PressKeys("space");
+    LeaveTheEndScreen("made by ZYK");
     std::string how;
     ASSERT_EQ(zyk_.Wait(xtest::kEndSeconds, &how), 0) << how;
     const std::string terminal = Unix(zyk_.terminal());

@@ -227,10 +227,8 @@ void Window::AddKeystrokes(int count, std::vector<WindowInput>* inputs) {
 void Window::Handle(const SDL_Event& event, std::vector<WindowInput>* inputs) {
     AddKeystrokes(unnamed_keys_.Event(event), inputs);
     switch (event.type) {
-    case SDL_QUIT:
-        // Closing the window is a keystroke: the program ends as after any key.
-        inputs->push_back({WindowInput::kKeystroke});
-        break;
+    case SDL_QUIT: inputs->push_back({WindowInput::kClose}); break;
+    case SDL_MOUSEBUTTONDOWN: inputs->push_back({WindowInput::kClick}); break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
         switch (ActionForSdlKey(event.key)) {

@@ -20,9 +20,11 @@
 
 namespace host {
 
-// What the person asked for in the window, for the run to act on.
+// What the person asked for in the window, for the run to act on: a
+// keystroke, Ctrl+Break, a screenshot, a mouse button pressed, or the window's
+// close button.
 struct WindowInput {
-    enum Kind { kKeystroke, kCtrlBreak, kScreenshot } kind;
+    enum Kind { kKeystroke, kCtrlBreak, kScreenshot, kClick, kClose } kind;
 };
 
 class Window {
@@ -47,7 +49,7 @@ public:
     // (exposure, resize), otherwise the picture's rectangle.
     void Redraw();
     // Handles what the window has had since the last call and returns at
-    // once; keys and the close box become inputs.
+    // once; keys, clicks and the close box become inputs.
     void Pump(std::vector<WindowInput>* inputs);
 
     // The refresh of the display the window is on: exact where X's RandR

@@ -72,12 +72,15 @@ public:
 
     // ---- The run's side.
 
-    void Post(IndexedPicture&& picture, bool late, uint64_t frame) {
+    // `of_the_run`: a frame of the run, which its figures count, rather
+    // than a picture of the end screen.
+    void Post(IndexedPicture&& picture, bool late, uint64_t frame, bool of_the_run = true) {
         std::lock_guard<std::mutex> lock(mutex_);
-        dropped_ += has_picture_;
+        dropped_ += has_picture_ && of_the_run_;
         picture_ = std::move(picture);
         late_ = late;
         frame_ = frame;
+        of_the_run_ = of_the_run;
         has_picture_ = true;
         changed_.notify_one();
     }
@@ -143,6 +146,19 @@ public:
         changed_.notify_one();
     }
 
+    // The newest frame the window has shown.
+    uint64_t shown_frame() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return shown_frame_;
+    }
+
+    // Whether the window's thread has closed the window (it does so only
+    // when told to, or when it cannot go on).
+    bool closed() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return closed_;
+    }
+
     // True when the window has closed before the deadline.
     bool WaitUntilClosed(std::chrono::steady_clock::time_point deadline) {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -159,7 +175,8 @@ public:
 
     // Waits up to `slice` for a picture or the end. False at the end;
     // otherwise *picture holds a new picture when *got says so.
-    bool Wait(std::chrono::milliseconds slice, IndexedPicture* picture, bool* late, uint64_t* frame, bool* got) {
+    bool Wait(std::chrono::milliseconds slice, IndexedPicture* picture, bool* late, uint64_t* frame, bool* of_the_run,
+              bool* got) {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait_for(lock, slice, [this] { return has_picture_ || stop_; });
         if (stop_) return false;
@@ -168,6 +185,7 @@ public:
             std::swap(*picture, picture_);
             *late = late_;
             *frame = frame_;
+            *of_the_run = of_the_run_;
             has_picture_ = false;
         }
         return true;
@@ -231,7 +249,7 @@ private:
     bool paced_ = false;
     std::atomic<int> refreshes_per_frame_{0};
     std::atomic<bool> vsync_{false};
-    bool has_picture_ = false, late_ = false, stop_ = false, closed_ = false;
+    bool has_picture_ = false, late_ = false, of_the_run_ = true, stop_ = false, closed_ = false;
     std::vector<WindowInput> inputs_;
     uint64_t dropped_ = 0;
     int wake_[2] = {-1, -1};
@@ -309,11 +327,11 @@ void RunWindow(WindowSide* side) {
     window.Show();
     IndexedPicture picture;
     std::vector<WindowInput> inputs;
-    bool late = false, got = false;
+    bool late = false, of_the_run = true, got = false;
     uint64_t frame = 0;
     int refreshes_per_frame = 0;
     RefreshRate display_rate, pace;
-    while (hand_over.Wait(kEventSlice, &picture, &late, &frame, &got)) {
+    while (hand_over.Wait(kEventSlice, &picture, &late, &frame, &of_the_run, &got)) {
         if (hand_over.TakePace(&display_rate, &pace)) side->record.Paced(display_rate, pace);
         if (hand_over.refreshes_per_frame() != refreshes_per_frame) {
             refreshes_per_frame = hand_over.refreshes_per_frame();
@@ -327,7 +345,7 @@ void RunWindow(WindowSide* side) {
                 for (int k = 1; k < refreshes_per_frame; ++k) window.Redraw();
             const auto shown = std::chrono::steady_clock::now();
             hand_over.Shown(frame, shown);
-            side->record.Presented(late, frame, shown);
+            if (of_the_run) side->record.Presented(late, frame, shown);
         }
         inputs.clear();
         window.Pump(&inputs);
@@ -345,12 +363,60 @@ void RunWindow(WindowSide* side) {
     side->hand_over.Closed();
 }
 
-void Deliver(const std::vector<WindowInput>& inputs) {
+// The inputs to the running program; true when the window's close button
+// was among them. Closing the window is a keystroke, so that the program
+// ends as after any key, and nobody waits on its end screen.
+bool Deliver(const std::vector<WindowInput>& inputs) {
+    bool closed = false;
     for (const WindowInput& input : inputs) {
-        if (input.kind == WindowInput::kKeystroke)
+        if (input.kind == WindowInput::kKeystroke || input.kind == WindowInput::kClose)
             QueueKeystroke();
         else if (input.kind == WindowInput::kCtrlBreak)
             PressCtrlBreak();
+        closed |= input.kind == WindowInput::kClose;
+    }
+    return closed;
+}
+
+// Whether an input on the end screen ends zyk: a key, Ctrl+Break, a click
+// or the close button do (a screenshot is taken by the window's thread).
+bool EndsTheEndScreen(const std::vector<WindowInput>& inputs) {
+    for (const WindowInput& input : inputs)
+        if (input.kind != WindowInput::kScreenshot) return true;
+    return false;
+}
+
+// The window keeps what the run left, as an emulator's window stays open at
+// the DOS prompt when a program ends: the text screen with its cursor
+// blinking at the VGA's pace, or the picture the break left. A break signal,
+// a new press, a click or the close button end it, and so does a display
+// server that has not shown a picture of it for kCloseWait.
+void KeepTheEndScreen(HandOver* hand_over) {
+    using SteadyClock = std::chrono::steady_clock;
+    const Machine& pc = Pc();
+    const uint64_t first = pc.retraces;
+    const auto start = SteadyClock::now();
+    uint64_t posted = first;
+    auto posted_at = start;
+    hand_over->Post(CaptureScreen(first), false, first, false);
+    while (!TakeBreakSignal() && !EndsTheEndScreen(hand_over->TakeInputs()) && !hand_over->closed()) {
+        const auto now = SteadyClock::now();
+        const bool showing = hand_over->shown_frame() >= posted;
+        if (!showing && now - posted_at > kCloseWait) return;
+        // The retrace now, and the next at which the cursor comes or goes.
+        uint64_t n = first + uint64_t((now - start) / TimeOfRetraces(1, pc.refresh));
+        while (start + TimeOfRetraces(n + 1 - first, pc.refresh) <= now) ++n;
+        const uint64_t change = (n / kCursorBlinkRetraces + 1) * kCursorBlinkRetraces;
+        // A picture each blink, a still one too: that it is shown tells the
+        // display server answers.
+        if (showing && n / kCursorBlinkRetraces != posted / kCursorBlinkRetraces) {
+            hand_over->Post(CaptureScreen(n), false, n, false);
+            posted = n;
+            posted_at = now;
+        }
+        const auto until = start + TimeOfRetraces(change - first, pc.refresh) - now;
+        const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(until).count() + 1;
+        hand_over->WaitForInput(int(std::clamp<int64_t>(ms, 1, kWaitForKeySliceMs)));
     }
 }
 
@@ -461,18 +527,19 @@ bool RunInWindow(RefreshChoice refresh, uint8_t* exit_code, std::string* reason)
     HandOver& hand_over = side->hand_over;
     WindowPace pace(refresh, &hand_over);
     pace.FollowChanges();
+    bool closed = false;
     RunHooks hooks;
     hooks.on_event = [&](Event event) {
         if (event != Event::kRetrace) return PassOnBreakSignal();
         pace.FollowChanges();
         const bool late = pace.Wait(&pacer, pc.retraces);
         hand_over.Post(CaptureScreen(), late, pc.retraces);
-        Deliver(hand_over.TakeInputs());
+        closed |= Deliver(hand_over.TakeInputs());
         PassOnBreakSignal();
     };
     hooks.on_wait_for_key = [&]() {
         hand_over.WaitForInput(kWaitForKeySliceMs);
-        Deliver(hand_over.TakeInputs());
+        closed |= Deliver(hand_over.TakeInputs());
         PassOnBreakSignal();
     };
 
@@ -481,22 +548,23 @@ bool RunInWindow(RefreshChoice refresh, uint8_t* exit_code, std::string* reason)
     pacer.Start();
     *exit_code = run.Run();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const uint64_t retraces = pc.retraces;
+    // The run's exit line at once, whoever watches the window.
+    ShowTranscriptOnTerminal();
+    if (!closed && !BreakSignalCame()) KeepTheEndScreen(&hand_over);
 
     hand_over.Stop();
     if (!hand_over.WaitUntilClosed(std::chrono::steady_clock::now() + kCloseWait)) {
         // The display server does not answer (stopped, or gone without
         // hanging up).
-        ShowTranscriptOnTerminal();
         EndBesideAStuckWindow(std::move(side), &window_thread, *exit_code);
     }
     window_thread.join();
-    RunStats stats =
-        side->record.Stats("window", pc.retraces, seconds, side->window.drawing(), side->width, side->height);
+    RunStats stats = side->record.Stats("window", retraces, seconds, side->window.drawing(), side->width, side->height);
     stats.skipped = hand_over.dropped();
     stats.refresh = RateHz(pc.refresh);
     stats.refresh_exact = RateFraction(pc.refresh);
     WriteRunStats(stats);
-    ShowTranscriptOnTerminal();
     return true;
 }
 

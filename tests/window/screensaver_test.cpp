@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -291,6 +292,44 @@ TEST_F(Screensaver, AWindowFarLargerThanTheScreenDrawsOnlyWhatShows) {
     ASSERT_EQ(kill(zyk.pid(), SIGTERM), 0);
     std::string how;
     EXPECT_EQ(zyk.Wait(xtest::kEndSeconds, &how), 0) << how;
+}
+
+// An X server that takes the connection and never answers (a stalled
+// ssh -X link; here Xvfb stopped before zyk starts): zyk gives up after a
+// few seconds with a line saying why and exit code 1, as the window does;
+// SIGTERM meanwhile ends it at once, quietly, as on any other day.
+TEST_F(Screensaver, AServerThatNeverAnswersIsGivenUp) {
+    struct Case {
+        int signal;  // sent once zyk is opening its display; 0 for none
+        int code;
+        const char* error_part;  // "" for nothing said
+    };
+    for (const Case& c : {Case{0, 1, "has not answered within 5 s"}, Case{SIGTERM, 0, ""}}) {
+        SCOPED_TRACE(c.signal ? "SIGTERM" : "given up");
+        ASSERT_EQ(kill(xvfb_.pid(), SIGSTOP), 0);
+        struct Resume {
+            pid_t pid;
+            ~Resume() { kill(pid, SIGCONT); }
+        } resume{xvfb_.pid()};
+        xtest::ZykProcess zyk;
+        std::string error, how;
+        ASSERT_TRUE(zyk.Start({"DISPLAY=" + xvfb_.display(), "XSCREENSAVER_WINDOW"}, &error, {"--root"})) << error;
+        const auto deadline = Clock::now() + std::chrono::seconds(int(xtest::kStartSeconds));
+        while (!xtest::OpeningItsDisplay(zyk.pid())) {
+            ASSERT_TRUE(zyk.Running()) << "zyk ended before it opened its display: " << zyk.err();
+            ASSERT_LT(Clock::now(), deadline) << "zyk never connected to the X server";
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (c.signal) ASSERT_EQ(kill(zyk.pid(), c.signal), 0);
+        EXPECT_EQ(zyk.Wait(xtest::kEndSeconds, &how), c.code) << how;
+        if (*c.error_part) {
+            EXPECT_NE(zyk.err().find(c.error_part), std::string::npos) << zyk.err();
+            EXPECT_EQ(std::count(zyk.err().begin(), zyk.err().end(), '\n'), 1) << zyk.err();
+        } else {
+            EXPECT_EQ(zyk.err(), "");
+        }
+        EXPECT_EQ(zyk.out(), "");
+    }
 }
 
 // A window that is not there is a clear error with exit code 1, and so are

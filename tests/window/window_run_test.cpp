@@ -11,8 +11,6 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <filesystem>
-#include <fstream>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -609,24 +607,6 @@ TEST_F(WindowRun, SigtermEndsTheRunWhileTheXServerIsStopped) {
 
 // ---- A display server that never answers the opening -----------------------
 
-// Whether zyk has come as far as opening its window: it catches the break
-// signals and holds a socket, its connection to the X server.
-bool OpeningTheWindow(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    unsigned long long caught = 0;
-    while (std::getline(status, line))
-        if (line.rfind("SigCgt:", 0) == 0) caught = std::stoull(line.substr(7), nullptr, 16);
-    for (int signal : {SIGINT, SIGTERM})
-        if (!(caught & (1ull << (signal - 1)))) return false;
-    std::error_code error;
-    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
-        const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
-        if (target.rfind("socket:", 0) == 0) return true;
-    }
-    return false;
-}
-
 struct StalledCase {
     const char* name;
     xtest::Streams streams;
@@ -657,7 +637,7 @@ TEST_P(WindowStalled, ABreakEndsItAndTheWindowIsGivenUp) {
                            &error, {}, c.streams))
         << error;
     const auto deadline = Clock::now() + std::chrono::seconds(int(xtest::kStartSeconds));
-    while (!OpeningTheWindow(zyk_.pid())) {
+    while (!xtest::OpeningItsDisplay(zyk_.pid())) {
         ASSERT_TRUE(zyk_.Running()) << "zyk ended before it opened its window";
         ASSERT_LT(Clock::now(), deadline) << "zyk never connected to the X server";
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -153,6 +154,22 @@ int ZykProcess::Wait(double timeout_s, std::string* how) {
     if (child_.Exited()) return child_.ExitCode();
     *how = "zyk ended by " + child_.HowItEnded() + "; stderr: " + err_;
     return -1;
+}
+
+bool OpeningItsDisplay(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    unsigned long long caught = 0;
+    while (std::getline(status, line))
+        if (line.rfind("SigCgt:", 0) == 0) caught = std::stoull(line.substr(7), nullptr, 16);
+    for (int signal : {SIGINT, SIGTERM})
+        if (!(caught & (1ull << (signal - 1)))) return false;
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+        if (target.rfind("socket:", 0) == 0) return true;
+    }
+    return false;
 }
 
 uint64_t PeakMemory(int pid) {

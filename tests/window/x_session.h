@@ -80,6 +80,10 @@ private:
     std::thread terminal_reader_;
 };
 
+// Whether zyk has come as far as opening its display: it catches the break
+// signals and holds a socket, its connection to the X server.
+bool OpeningItsDisplay(int pid);
+
 // The peak of a process's resident memory, in bytes (0 if unknown).
 uint64_t PeakMemory(int pid);
 

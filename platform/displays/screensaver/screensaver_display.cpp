@@ -15,10 +15,15 @@
 #include <sys/shm.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -335,6 +340,49 @@ private:
     std::vector<uint32_t> argb_, scaled_;
 };
 
+// How long opening the window may take. A display server that has taken
+// the connection and never answers (a stopped server, a stalled ssh -X
+// link) would otherwise hold zyk for ever, as it would the window's.
+constexpr auto kOpenWait = std::chrono::seconds(5);
+
+// A window given up on: its thread is stuck in the display server, and
+// the process's end takes both.
+SaverWindow* given_up = nullptr;
+
+// Opens the window on a thread of its own, waiting at most kOpenWait.
+std::unique_ptr<SaverWindow> OpenInTime(unsigned long id, std::string* reason) {
+    struct Opening {
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false, opened = false;
+        std::string reason;
+    };
+    auto window = std::make_unique<SaverWindow>();
+    auto opening = std::make_shared<Opening>();
+    std::thread([opening, window = window.get(), id] {
+        std::string why;
+        const bool opened = window->Open(id, &why);
+        std::lock_guard<std::mutex> lock(opening->mutex);
+        opening->done = true;
+        opening->opened = opened;
+        opening->reason = why;
+        opening->finished.notify_one();
+    }).detach();
+    std::unique_lock<std::mutex> lock(opening->mutex);
+    if (!opening->finished.wait_for(lock, kOpenWait, [&] { return opening->done; })) {
+        given_up = window.release();
+        const char* name = std::getenv("DISPLAY");
+        *reason = std::string("the X display ") + (name ? name : "") + " has not answered within " +
+                  std::to_string(std::chrono::seconds(kOpenWait).count()) + " s";
+        return nullptr;
+    }
+    if (!opening->opened) {
+        *reason = opening->reason;
+        return nullptr;
+    }
+    return window;
+}
+
 }  // namespace
 
 bool ParseWindowId(const char* text, unsigned long* id) {
@@ -365,8 +413,9 @@ bool ParseWindowId(const char* text, unsigned long* id) {
 
 bool RunAsScreensaver(RefreshChoice refresh, unsigned long window_id, std::string* reason) {
     EndOnSignals();
-    SaverWindow window;
-    if (!window.Open(window_id, reason)) return false;
+    const std::unique_ptr<SaverWindow> opened = OpenInTime(window_id, reason);
+    if (!opened) return false;
+    SaverWindow& window = *opened;
     // Without the display's vertical blank to wait on, its rate is kept by
     // the clock: even steps, if not in phase with the screen.
     const Pace pace = ChoosePace(refresh, window.DisplayRate());

@@ -159,11 +159,13 @@ TEST(CaptureOutput, WritesThroughWhatIsThereAndReplacesOnlyRegularFiles) {
     }
 }
 
-// Reads everything from `fd` until `done` is set and nothing more comes.
+// Reads everything from `fd` until `done` is set and nothing more comes,
+// for at most 5 minutes.
 std::string ReadWhile(int fd, const std::atomic<bool>& done) {
     std::string bytes;
     char buffer[65536];
-    for (;;) {
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+         std::chrono::steady_clock::now() < deadline;) {
         pollfd ready = {fd, POLLIN, 0};
         const int polled = poll(&ready, 1, 50);
         if (polled > 0 && (ready.revents & POLLIN)) {
@@ -175,6 +177,8 @@ std::string ReadWhile(int fd, const std::atomic<bool>& done) {
         }
         if (done) return bytes;
     }
+    ADD_FAILURE() << "waited 5 minutes for the run to end and its bytes to stop; " << bytes.size() << " bytes came";
+    return bytes;
 }
 
 TEST(CaptureOutput, FifoIsWrittenInPlace) {

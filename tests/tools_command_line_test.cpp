@@ -317,9 +317,8 @@ TEST(InstallPackages, RunOnlyAsksForWhatBuildingAndWatchingNeed) {
 std::string ReadTerminal(int master, double timeout_s) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
     std::string text;
-    for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    for (auto left = std::chrono::milliseconds(1); left.count() > 0;) {
+        left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         pollfd ready = {master, POLLIN, 0};
         if (poll(&ready, 1, int(left.count())) <= 0) continue;

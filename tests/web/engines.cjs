@@ -27,13 +27,12 @@ const kMiniBrowser = ['/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser', '/
 // Polls until fn(arg) is truthy in the page: the readiness wait for drivers
 // that have none of their own.
 async function poll(evaluate, fn, arg) {
-  const deadline = Date.now() + kWait;
-  for (;;) {
+  for (const deadline = Date.now() + kWait; Date.now() <= deadline;) {
     const value = await evaluate(fn, arg);
     if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${fn}`);
     await new Promise((resolve) => setTimeout(resolve, 20));
   }
+  throw new Error(`waited ${kWait} ms for ${fn}`);
 }
 
 const outside = (url) => !url.startsWith('data:');
@@ -168,15 +167,16 @@ async function webkit() {
     if (!response.ok) throw new Error(`WebDriver ${method} ${where}: ${JSON.stringify(answer.value)}`);
     return answer.value;
   }
-  const deadline = Date.now() + kWait;
-  for (;;) {
+  let ready = false, lastError = null;
+  for (const deadline = Date.now() + kWait; !ready && Date.now() <= deadline;) {
     try {
-      if ((await call('GET', '/status')).ready) break;
+      ready = (await call('GET', '/status')).ready;
     } catch (error) {
-      if (Date.now() > deadline) throw error;
+      lastError = error;
     }
-    await new Promise((resolve) => setTimeout(resolve, 20));
+    if (!ready) await new Promise((resolve) => setTimeout(resolve, 20));
   }
+  if (!ready) throw new Error(`waited ${kWait} ms for WebKitWebDriver to be ready${lastError ? `: ${lastError.message}` : ''}`);
   const sessions = [];
   async function stop() {
     driver.kill();

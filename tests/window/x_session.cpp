@@ -124,16 +124,12 @@ bool ZykProcess::Start(const Environment& changes, std::string* error, const std
     // has closed.
     const int master = child_.terminal();
     terminal_reader_ = std::thread([master, this] {
+        // Ends with zyk's terminal, which Wait and the destructor bound.
         char buffer[65536];
-        for (;;) {
-            const ssize_t n = read(master, buffer, sizeof buffer);
-            if (n > 0) {
-                std::lock_guard<std::mutex> lock(terminal_mutex_);
-                terminal_.append(buffer, size_t(n));
-            } else if (n < 0 && errno == EINTR)
-                continue;
-            else
-                break;
+        for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR);) {
+            if (n <= 0) continue;
+            std::lock_guard<std::mutex> lock(terminal_mutex_);
+            terminal_.append(buffer, size_t(n));
         }
     });
     return true;

@@ -42,7 +42,7 @@ template <typename Picture>
 void SaveAndSay(const Picture& picture) {
     std::string path, error;
     if (!SaveNumbered(picture, ".", &path, &error)) {
-        ShowOnTerminal("zyk: no screenshot: " + error + "\r\n");
+        SayOnTerminalOrStderr("zyk: no screenshot: " + error + "\r\n");
         return;
     }
     char folder[PATH_MAX];

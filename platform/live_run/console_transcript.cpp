@@ -30,12 +30,21 @@ std::string ConsoleTranscriptForTerminal() {
 
 void ShowTranscriptOnTerminal() { ShowOnTerminal(ConsoleTranscriptForTerminal()); }
 
-void ShowOnTerminal(const std::string& text) {
-    if (text.empty()) return;
+void ShowOnTerminal(const std::string& text) { ShownOnTerminal(text); }
+
+bool ShownOnTerminal(const std::string& text) {
     const int tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (tty < 0) return;
-    WriteToTerminal(tty, text);
+    if (tty < 0) return false;
+    if (!text.empty()) WriteToTerminal(tty, text);
     close(tty);
+    return true;
+}
+
+void SayOnTerminalOrStderr(const std::string& text) {
+    if (ShownOnTerminal(text)) return;
+    std::string lines = text;
+    for (size_t at; (at = lines.find("\r\n")) != std::string::npos;) lines.erase(at, 1);
+    WriteAll(STDERR_FILENO, lines.data(), lines.size(), kExitLineMilliseconds);
 }
 
 void WriteToTerminal(int fd, const std::string& text) {

@@ -20,6 +20,12 @@ void ShowTranscriptOnTerminal();
 // Writes text (lines ending in "\r\n") to the controlling terminal the
 // same way, as zyk's other messages to the person at it are shown.
 void ShowOnTerminal(const std::string& text);
+// The same; false, with nothing written, where there is no terminal.
+bool ShownOnTerminal(const std::string& text);
+
+// A message that must not be lost, such as a failure: on the controlling
+// terminal, or on standard error (a log, say) where there is none.
+void SayOnTerminalOrStderr(const std::string& text);
 
 // Writes text to a terminal's descriptor, giving up on a terminal that has
 // not taken it within a quarter of a second; a terminal that adds its own

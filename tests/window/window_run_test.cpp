@@ -62,12 +62,13 @@ protected:
     const std::string& display() const { return xvfb_.display(); }
 
     // Starts zyk on our X server alone and waits for its window.
-    void StartZyk(const Environment& extra = {}, const std::vector<std::string>& arguments = {}) {
+    void StartZyk(const Environment& extra = {}, const std::vector<std::string>& arguments = {},
+                  xtest::Streams streams = xtest::Streams::kTerminalInput) {
         Environment env = {"DISPLAY=" + display(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER",
                            "ZYK_STATS"};
         env.insert(env.end(), extra.begin(), extra.end());
         std::string error;
-        ASSERT_TRUE(zyk_.Start(env, &error, arguments)) << error;
+        ASSERT_TRUE(zyk_.Start(env, &error, arguments, streams)) << error;
         window_ = xtest::FindZykWindow(display(), &zyk_, xtest::kStartSeconds, &error);
         ASSERT_NE(window_, 0u) << error;
     }
@@ -144,11 +145,11 @@ protected:
     }
 
     // Starts zyk with `folder` as its current folder.
-    void StartZykIn(const std::string& folder) {
+    void StartZykIn(const std::string& folder, xtest::Streams streams = xtest::Streams::kTerminalInput) {
         char here[PATH_MAX];
         ASSERT_NE(getcwd(here, sizeof here), nullptr);
         ASSERT_EQ(chdir(folder.c_str()), 0) << folder;
-        StartZyk();
+        StartZyk({}, {}, streams);
         ASSERT_EQ(chdir(here), 0);
     }
 
@@ -902,28 +903,46 @@ TEST_F(WindowRun, CtrlF5NeverReplacesAFile) {
     rmdir(folder.c_str());
 }
 
+class WindowScreenshotFails : public WindowRun, public ::testing::WithParamInterface<xtest::Streams> {};
+
 // A folder that cannot be written (here: removed while zyk runs in it,
-// which stops root too) gives a one-line reason on the terminal, and the
-// intro runs on to the key that ends it.
-TEST_F(WindowRun, CtrlF5InAFolderThatCannotBeWrittenSaysWhyAndRunsOn) {
+// which stops root too) gives a one-line reason on the terminal, or on
+// standard error where there is none (a log, say), and the intro runs on
+// to the key that ends it.
+TEST_P(WindowScreenshotFails, InAFolderThatCannotBeWrittenSaysWhyAndRunsOn) {
+    const bool terminal = GetParam() != xtest::Streams::kNoTerminal;
     const std::string folder = test::TempDir("screenshots");
     ASSERT_FALSE(folder.empty());
-    ASSERT_NO_FATAL_FAILURE(StartZykIn(folder));
+    ASSERT_NO_FATAL_FAILURE(StartZykIn(folder, GetParam()));
     ASSERT_EQ(rmdir(folder.c_str()), 0);
     PressKeys("ctrl+F5");
     AwaitPicture([](const Picture& shot) { return CheckPicture(shot); }, "the picture after Ctrl+F5");
     PressKeys("space");
-    LeaveTheEndScreen("made by ZYK");
+    if (terminal) ASSERT_NO_FATAL_FAILURE(AwaitEndScreen("made by ZYK"));
+    // The end screen stays until a press that comes after it.
+    const auto deadline = Clock::now() + std::chrono::seconds(int(xtest::kStartSeconds));
+    while (zyk_.Running()) {
+        ASSERT_LT(Clock::now(), deadline) << "zyk did not end on a key";
+        PressKeys("space");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     std::string how;
     ASSERT_EQ(zyk_.Wait(xtest::kEndSeconds, &how), 0) << how;
-    const std::string terminal = Unix(zyk_.terminal());
-    const size_t line_end = terminal.find('\n');
-    ASSERT_NE(line_end, std::string::npos) << terminal;
-    const std::string reason = terminal.substr(0, line_end);
+    const std::string said = terminal ? Unix(zyk_.terminal()) : zyk_.err();
+    const size_t line_end = said.find('\n');
+    ASSERT_NE(line_end, std::string::npos) << said;
+    const std::string reason = said.substr(0, line_end);
     EXPECT_EQ(reason.rfind("zyk: no screenshot: ", 0), 0u) << reason;
     EXPECT_NE(reason.find("zyk0001.png"), std::string::npos) << reason;
-    EXPECT_EQ(terminal.substr(line_end + 1), "made by ZYK\n");
+    EXPECT_EQ(said.substr(line_end + 1), terminal ? "made by ZYK\n" : "");
+    if (terminal) EXPECT_EQ(zyk_.err(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Streams, WindowScreenshotFails,
+                         ::testing::Values(xtest::Streams::kTerminalInput, xtest::Streams::kNoTerminal),
+                         [](const ::testing::TestParamInfo<xtest::Streams>& info) {
+                             return std::string(info.param == xtest::Streams::kNoTerminal ? "NoTerminal" : "Terminal");
+                         });
 
 // ---- No display ------------------------------------------------------------
 

@@ -3,7 +3,6 @@
 // temporary file never left behind, even when the run is interrupted.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -12,20 +11,18 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/os/output_file.h"
 #include "tests/support/capture_pictures.h"
 #include "tests/support/capture_runs.h"
 #include "harness/child_process.h"
+#include "tests/support/terminal_reading.h"
 
 namespace {
 
@@ -159,28 +156,6 @@ TEST(CaptureOutput, WritesThroughWhatIsThereAndReplacesOnlyRegularFiles) {
     }
 }
 
-// Reads everything from `fd` until `done` is set and nothing more comes,
-// for at most 5 minutes.
-std::string ReadWhile(int fd, const std::atomic<bool>& done) {
-    std::string bytes;
-    char buffer[65536];
-    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-         std::chrono::steady_clock::now() < deadline;) {
-        pollfd ready = {fd, POLLIN, 0};
-        const int polled = poll(&ready, 1, 50);
-        if (polled > 0 && (ready.revents & POLLIN)) {
-            const ssize_t got = read(fd, buffer, sizeof buffer);
-            if (got > 0) {
-                bytes.append(buffer, size_t(got));
-                continue;
-            }
-        }
-        if (done) return bytes;
-    }
-    ADD_FAILURE() << "waited 5 minutes for the run to end and its bytes to stop; " << bytes.size() << " bytes came";
-    return bytes;
-}
-
 TEST(CaptureOutput, FifoIsWrittenInPlace) {
     const std::string dir = test::TempDir("capture-output");
     const std::string fifo = dir + "/pictures";
@@ -188,12 +163,9 @@ TEST(CaptureOutput, FifoIsWrittenInPlace) {
     // Open for reading first, without waiting: the capture then finds a reader.
     const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    std::atomic<bool> done{false};
-    std::string bytes;
-    std::thread drain([&] { bytes = ReadWhile(reader, done); });
+    test::BackgroundReader drain(reader);
     const Outcome result = Capture({"--scale", "2", fifo});
-    done = true;
-    drain.join();
+    const std::string bytes = drain.Finish();
     close(reader);
     EXPECT_EQ(result.code, 0) << result.err;
     EXPECT_TRUE(IsOnePng(bytes)) << bytes.size() << " bytes";
@@ -246,12 +218,9 @@ TEST(CaptureOutput, TerminalIsWrittenInPlace) {
     tcgetattr(slave, &raw);
     cfmakeraw(&raw);
     tcsetattr(slave, TCSANOW, &raw);
-    std::atomic<bool> done{false};
-    std::string bytes;
-    std::thread drain([&] { bytes = ReadWhile(master, done); });
+    test::BackgroundReader drain(master);
     const Outcome result = Capture({name});
-    done = true;
-    drain.join();
+    const std::string bytes = drain.Finish();
     EXPECT_EQ(result.code, 0) << result.err;
     EXPECT_TRUE(IsOnePng(bytes)) << bytes.size() << " bytes";
     EXPECT_TRUE(S_ISCHR(Lstat(name).st_mode));
@@ -276,9 +245,7 @@ TEST(CaptureOutput, StandardOutputOnATerminalIsRefused) {
         tcgetattr(slave, &raw);
         cfmakeraw(&raw);
         tcsetattr(slave, TCSANOW, &raw);
-        std::atomic<bool> done{false};
-        std::string shown;
-        std::thread drain([&] { shown = ReadWhile(master, done); });
+        test::BackgroundReader drain(master);
         test::Launch launch;
         launch.argv = {ZYK_CAPTURE_TOOL};
         launch.argv.insert(launch.argv.end(), args.begin(), args.end());
@@ -289,8 +256,7 @@ TEST(CaptureOutput, StandardOutputOnATerminalIsRefused) {
         std::string error;
         ASSERT_TRUE(capture.Start(launch, &error)) << error;
         const bool ended = capture.Wait(60);
-        done = true;
-        drain.join();
+        const std::string shown = drain.Finish();
         close(slave);
         close(master);
         ASSERT_TRUE(ended) << "zyk-capture did not end within 60 s";

@@ -1,13 +1,11 @@
 // zyk-capture as a user runs it: its arguments, its files and its errors.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "tests/support/capture_runs.h"
 #include "effects/effects.h"
 #include "harness/child_process.h"
+#include "tests/support/terminal_reading.h"
 #include "tests/support/test_runs.h"
 
 namespace {
@@ -191,17 +190,11 @@ TEST(CaptureTool, FarStillShowsItsProgress) {
     launch.argv = {ZYK_CAPTURE_TOOL, "--frame", "100000000", dir + "/far.png"};
     launch.pseudo_terminal = true;
     test::ChildProcess capture;
-    std::string error, shown;
+    std::string error;
     ASSERT_TRUE(capture.Start(launch, &error)) << error;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (shown.find("frames a second") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        pollfd ready = {capture.terminal(), POLLIN, 0};
-        if (poll(&ready, 1, 100) <= 0) continue;
-        char buffer[4096];
-        const ssize_t got = read(capture.terminal(), buffer, sizeof buffer);
-        if (got <= 0) break;
-        shown.append(buffer, size_t(got));
-    }
+    const std::string shown = test::ReadUntil(capture.terminal(), 60, [](const std::string& text) {
+        return text.find("frames a second") != std::string::npos;
+    });
     EXPECT_NE(shown.find(" of 100000000 frames, "), std::string::npos) << shown;
     EXPECT_TRUE(capture.Running()) << capture.HowItEnded();
     kill(capture.pid(), SIGINT);

@@ -7,13 +7,10 @@
 // install, build or measure is caught, not obeyed.
 #include <gtest/gtest.h>
 
-#include <errno.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +20,7 @@
 #include <vector>
 
 #include "harness/child_process.h"
+#include "tests/support/terminal_reading.h"
 #include "zyk_version.h"
 
 namespace {
@@ -312,26 +310,6 @@ TEST(InstallPackages, RunOnlyAsksForWhatBuildingAndWatchingNeed) {
     }
 }
 
-// Everything a program wrote to its terminal until it closed it, or up to
-// the deadline.
-std::string ReadTerminal(int master, double timeout_s) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
-    std::string text;
-    for (auto left = std::chrono::milliseconds(1); left.count() > 0;) {
-        left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
-        pollfd ready = {master, POLLIN, 0};
-        if (poll(&ready, 1, int(left.count())) <= 0) continue;
-        char buffer[4096];
-        const ssize_t n = read(master, buffer, sizeof buffer);
-        if (n > 0)
-            text.append(buffer, size_t(n));
-        else if (!(n < 0 && errno == EINTR))
-            break;  // EIO: the terminal's last holder has closed it
-    }
-    return text;
-}
-
 // On a terminal run-intro shows how far its build is, on one line that it
 // wipes before zyk starts.
 TEST(RunIntro, ShowsItsBuildOnATerminal) {
@@ -350,7 +328,7 @@ TEST(RunIntro, ShowsItsBuildOnATerminal) {
     test::ChildProcess run;
     std::string error;
     ASSERT_TRUE(run.Start(launch, &error)) << error;
-    const std::string shown = ReadTerminal(run.terminal(), 60);
+    const std::string shown = test::ReadUntil(run.terminal(), 60);
     ASSERT_TRUE(run.Wait(10));
     EXPECT_EQ(run.ExitCode(), 2) << shown;  // zyk's answer to the argument it was passed
     for (const char* part : {"building zyk, zyk-capture and ZYK.COM in build/", " 40%", "100%"})

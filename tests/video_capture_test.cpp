@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -17,7 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +24,7 @@
 #include "tests/support/capture_pictures.h"
 #include "tests/support/capture_runs.h"
 #include "harness/child_process.h"
+#include "tests/support/terminal_reading.h"
 
 namespace {
 
@@ -307,19 +307,10 @@ TEST(VideoCapture, ProgressLineOnlyOnATerminal) {
         test::ChildProcess capture;
         std::string error;
         ASSERT_TRUE(capture.Start(launch, &error)) << error;
-        std::string shown;
-        std::atomic<bool> done{false};
-        std::thread drain([&] {
-            char buffer[4096];
-            while (on_terminal && !done) {
-                const ssize_t got = read(capture.terminal(), buffer, sizeof buffer);
-                if (got <= 0) break;
-                shown.append(buffer, size_t(got));
-            }
-        });
+        std::unique_ptr<test::BackgroundReader> terminal;
+        if (on_terminal) terminal = std::make_unique<test::BackgroundReader>(capture.terminal());
         const bool ended = capture.Wait(60);
-        done = true;
-        drain.join();
+        std::string shown = terminal ? terminal->Finish() : "";
         ASSERT_TRUE(ended);
         EXPECT_EQ(capture.ExitCode(), 0) << err.Contents() << shown;
         if (!on_terminal) shown = err.Contents();
@@ -350,19 +341,14 @@ TEST(VideoCapture, SaysWhenItWaitsForFfmpegAndStillStops) {
         std::string dir;
         test::ChildProcess capture;
         test::CollectedOutput err;
-        std::mutex shown_mutex;
-        std::string shown;  // on the terminal, under shown_mutex
-        std::thread drain;
+        std::unique_ptr<test::BackgroundReader> terminal;
 
-        std::string ShownSoFar() {
-            std::lock_guard<std::mutex> lock(shown_mutex);
-            return shown;
-        }
+        std::string ShownSoFar() { return terminal ? terminal->SoFar() : ""; }
     };
     Run runs[] = {
-        {"", true, "waiting for ffmpeg: it has taken no frame for 10 s", "", {}, {}, {}, "", {}},
-        {"", false, "waiting for ffmpeg: it has taken no frame for 10 s", "", {}, {}, {}, "", {}},
-        {"cat >/dev/null\n", false, "waiting for ffmpeg: it has not finished the file in 10 s", "", {}, {}, {}, "", {}},
+        {"", true, "waiting for ffmpeg: it has taken no frame for 10 s", "", {}, {}, {}},
+        {"", false, "waiting for ffmpeg: it has taken no frame for 10 s", "", {}, {}, {}},
+        {"cat >/dev/null\n", false, "waiting for ffmpeg: it has not finished the file in 10 s", "", {}, {}, {}},
     };
     for (Run& run : runs) {
         run.dir = test::TempDir("video");
@@ -382,16 +368,7 @@ TEST(VideoCapture, SaysWhenItWaitsForFfmpegAndStillStops) {
             launch.error = run.err.fd();
         std::string error;
         ASSERT_TRUE(run.capture.Start(launch, &error)) << error;
-        if (run.on_terminal) {
-            run.drain = std::thread([&run] {
-                char buffer[4096];
-                ssize_t got;
-                while ((got = read(run.capture.terminal(), buffer, sizeof buffer)) > 0) {
-                    std::lock_guard<std::mutex> lock(run.shown_mutex);
-                    run.shown.append(buffer, size_t(got));
-                }
-            });
-        }
+        if (run.on_terminal) run.terminal = std::make_unique<test::BackgroundReader>(run.capture.terminal());
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (Run& run : runs) {
@@ -407,7 +384,7 @@ TEST(VideoCapture, SaysWhenItWaitsForFfmpegAndStillStops) {
         ASSERT_TRUE(run.capture.Wait(20));
         EXPECT_TRUE(WIFSIGNALED(run.capture.status()) && WTERMSIG(run.capture.status()) == SIGINT)
             << run.capture.HowItEnded();
-        if (run.drain.joinable()) run.drain.join();
+        if (run.terminal) run.terminal->Finish();
         EXPECT_EQ(test::FilesIn(run.dir + "/out"), std::vector<std::string>{});
         if (!run.on_terminal) {
             EXPECT_EQ(run.err.Contents(), "zyk-capture: " + std::string(run.says) + "\n");

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "harness/child_process.h"
+#include "tests/support/terminal_reading.h"
 
 namespace {
 
@@ -739,10 +740,11 @@ std::string PseudoTerminalRun(const char* press, Reader reader = {}, std::vector
         if (!pressed && cleared != std::string::npos && text.find("\x1b[", cleared + 4) != std::string::npos) {
             pressed = true;
             if (reader.quiet_seconds_before_key > 0) poll(nullptr, 0, reader.quiet_seconds_before_key * 1000);
-            if (press)
+            if (press) {
                 EXPECT_EQ(write(zyk.terminal(), press, strlen(press)), ssize_t(strlen(press)));
-            else
+            } else {
                 EXPECT_EQ(kill(zyk.pid(), SIGTERM), 0);
+            }
             if (reader.stalls) {
                 EXPECT_TRUE(zyk.Wait(30)) << "zyk waits for a terminal that does not read";
             }
@@ -753,17 +755,11 @@ std::string PseudoTerminalRun(const char* press, Reader reader = {}, std::vector
             const double due = seconds * reader.bytes_per_second - double(text.size());
             allowed = due < 1 ? 0 : std::min(allowed, size_t(due));
         }
-        pollfd ready = {zyk.terminal(), POLLIN, 0};
-        if (allowed == 0 || poll(&ready, 1, 50) <= 0) {
-            if (allowed == 0) poll(nullptr, 0, 10);  // the rate's next bytes
+        if (allowed == 0) {
+            poll(nullptr, 0, 10);  // the rate's next bytes
             continue;
         }
-        char buffer[65536];
-        const ssize_t n = read(zyk.terminal(), buffer, allowed);
-        if (n > 0)
-            text.append(buffer, size_t(n));
-        else if (!(n < 0 && errno == EINTR))
-            break;  // EIO: zyk has closed its end
+        if (test::ReadSome(zyk.terminal(), 50, &text, allowed) == test::ReadOutcome::kClosed) break;
     }
     EXPECT_TRUE(zyk.Wait(10));
     return text;

@@ -100,7 +100,7 @@ ZykProcess::~ZykProcess() {
 
 // Once zyk has ended: the terminal read to its end, the output files read.
 void ZykProcess::Finish() {
-    if (terminal_reader_.joinable()) terminal_reader_.join();
+    if (terminal_reader_) terminal_ = terminal_reader_->Finish();
     out_ = out_file_.Contents();
     err_ = err_file_.Contents();
 }
@@ -120,25 +120,11 @@ bool ZykProcess::Start(const Environment& changes, std::string* error, const std
     }
     if (!child_.Start(launch, error)) return false;
     if (!launch.pseudo_terminal) return true;
-    // Read to the end, or to EIO, which the master gives once the terminal
-    // has closed.
-    const int master = child_.terminal();
-    terminal_reader_ = std::thread([master, this] {
-        // Ends with zyk's terminal, which Wait and the destructor bound.
-        char buffer[65536];
-        for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR);) {
-            if (n <= 0) continue;
-            std::lock_guard<std::mutex> lock(terminal_mutex_);
-            terminal_.append(buffer, size_t(n));
-        }
-    });
+    terminal_reader_ = std::make_unique<test::BackgroundReader>(child_.terminal());
     return true;
 }
 
-std::string ZykProcess::TerminalSoFar() {
-    std::lock_guard<std::mutex> lock(terminal_mutex_);
-    return terminal_;
-}
+std::string ZykProcess::TerminalSoFar() { return terminal_reader_ ? terminal_reader_->SoFar() : terminal_; }
 
 int ZykProcess::Wait(double timeout_s, std::string* how) {
     const bool in_time = child_.Wait(timeout_s);

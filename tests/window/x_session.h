@@ -8,12 +8,12 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "harness/child_process.h"
+#include "tests/support/terminal_reading.h"
 
 struct _XDisplay;  // Xlib's Display
 
@@ -75,9 +75,8 @@ private:
     void Finish();
     test::ChildProcess child_;
     test::CollectedOutput out_file_, err_file_;
-    std::mutex terminal_mutex_;
     std::string terminal_, out_, err_;
-    std::thread terminal_reader_;
+    std::unique_ptr<test::BackgroundReader> terminal_reader_;  // the terminal, read to its end
 };
 
 // Whether zyk has come as far as opening its display: it catches the break

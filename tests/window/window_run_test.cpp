@@ -592,9 +592,13 @@ TEST_F(WindowRun, AltEnterTogglesFullScreenAndIsNoKeystroke) {
 
 // A stopped X server (as a frozen desktop or a lost connection is) answers
 // nothing, and whoever waits for it waits for ever; a break signal still
-// ends the run with 255 and its line on the terminal.
+// ends the run with 255 and its line on the terminal, and the run's figures
+// are written as after any other run.
 TEST_F(WindowRun, SigtermEndsTheRunWhileTheXServerIsStopped) {
-    ASSERT_NO_FATAL_FAILURE(StartZyk());
+    const std::string folder = test::TempDir("stopped");
+    ASSERT_FALSE(folder.empty());
+    const std::string stats = folder + "/stats";
+    ASSERT_NO_FATAL_FAILURE(StartZyk({"ZYK_STATS=" + stats}));
     AwaitPicture([](const Picture& shot) { return CheckPicture(shot); }, "the picture");
     ASSERT_EQ(kill(xvfb_.pid(), SIGSTOP), 0);
     ASSERT_EQ(kill(zyk_.pid(), SIGTERM), 0);
@@ -604,6 +608,12 @@ TEST_F(WindowRun, SigtermEndsTheRunWhileTheXServerIsStopped) {
     ASSERT_NE(got, -1) << how;
     EXPECT_EQ(got, 255) << "stderr: " << zyk_.err();
     EXPECT_EQ(OneLine(zyk_.terminal()), "^C") << "terminal: '" << zyk_.terminal() << "'";
+    const std::string record = test::ReadFile(stats);
+    EXPECT_EQ(record.rfind("display window\n", 0), 0u) << "ZYK_STATS: '" << record << "'";
+    EXPECT_NE(record.find("\nsize 1280x960\n"), std::string::npos) << record;
+    EXPECT_EQ(record.find("\npictures 0\n"), std::string::npos) << record;
+    unlink(stats.c_str());
+    rmdir(folder.c_str());
 }
 
 // ---- A display server that never answers the opening -----------------------

@@ -260,9 +260,13 @@ private:
 struct WindowSide {
     Window window;
     HandOver hand_over;
+    // The record of the pictures and the window's size: the window's thread
+    // writes them, the run reads them at its end, even while that thread is
+    // stuck in the display server (never with the lock held).
+    std::mutex record_mutex;
     PictureTiming record;
-    std::string reason;
     int width = 0, height = 0;
+    std::string reason;
 
     // Whether the window has opened: the window's thread says so, unless
     // the run has given it up first.
@@ -332,7 +336,10 @@ void RunWindow(WindowSide* side) {
     int refreshes_per_frame = 0;
     RefreshRate display_rate, pace;
     while (hand_over.Wait(kEventSlice, &picture, &late, &frame, &of_the_run, &got)) {
-        if (hand_over.TakePace(&display_rate, &pace)) side->record.Paced(display_rate, pace);
+        if (hand_over.TakePace(&display_rate, &pace)) {
+            std::lock_guard<std::mutex> lock(side->record_mutex);
+            side->record.Paced(display_rate, pace);
+        }
         if (hand_over.refreshes_per_frame() != refreshes_per_frame) {
             refreshes_per_frame = hand_over.refreshes_per_frame();
             hand_over.SetVsync(window.SetVsync(refreshes_per_frame > 0));
@@ -345,7 +352,11 @@ void RunWindow(WindowSide* side) {
                 for (int k = 1; k < refreshes_per_frame; ++k) window.Redraw();
             const auto shown = std::chrono::steady_clock::now();
             hand_over.Shown(frame, shown);
-            if (of_the_run) side->record.Presented(late, frame, shown);
+            if (of_the_run) {
+                std::lock_guard<std::mutex> lock(side->record_mutex);
+                side->record.Presented(late, frame, shown);
+                window.WindowSize(&side->width, &side->height);
+            }
         }
         inputs.clear();
         window.Pump(&inputs);
@@ -358,7 +369,10 @@ void RunWindow(WindowSide* side) {
                 side->hand_over.Add(input);
         }
     }
-    window.WindowSize(&side->width, &side->height);
+    {
+        std::lock_guard<std::mutex> lock(side->record_mutex);
+        window.WindowSize(&side->width, &side->height);
+    }
     window.Close();
     side->hand_over.Closed();
 }
@@ -473,6 +487,16 @@ bool LetTheWindowGo(WindowSide::Opening opening, std::unique_ptr<WindowSide> sid
     return false;
 }
 
+// The run's figures for ZYK_STATS.
+RunStats StatsOfTheRun(WindowSide* side, uint64_t retraces, double seconds) {
+    std::lock_guard<std::mutex> lock(side->record_mutex);
+    RunStats stats = side->record.Stats("window", retraces, seconds, side->window.drawing(), side->width, side->height);
+    stats.skipped = side->hand_over.dropped();
+    stats.refresh = RateHz(Pc().refresh);
+    stats.refresh_exact = RateFraction(Pc().refresh);
+    return stats;
+}
+
 }  // namespace
 
 // The run's side of the refresh: the pace it chose for the display's rate,
@@ -554,17 +578,12 @@ bool RunInWindow(RefreshChoice refresh, uint8_t* exit_code, std::string* reason)
     if (!closed && !BreakSignalCame()) KeepTheEndScreen(&hand_over);
 
     hand_over.Stop();
-    if (!hand_over.WaitUntilClosed(std::chrono::steady_clock::now() + kCloseWait)) {
-        // The display server does not answer (stopped, or gone without
-        // hanging up).
-        EndBesideAStuckWindow(std::move(side), &window_thread, *exit_code);
-    }
-    window_thread.join();
-    RunStats stats = side->record.Stats("window", retraces, seconds, side->window.drawing(), side->width, side->height);
-    stats.skipped = hand_over.dropped();
-    stats.refresh = RateHz(pc.refresh);
-    stats.refresh_exact = RateFraction(pc.refresh);
-    WriteRunStats(stats);
+    // A display server that does not answer (stopped, or gone without
+    // hanging up) keeps the window's thread; the run's figures are written all the same.
+    const bool window_closed = hand_over.WaitUntilClosed(std::chrono::steady_clock::now() + kCloseWait);
+    if (window_closed) window_thread.join();
+    WriteRunStats(StatsOfTheRun(side.get(), retraces, seconds));
+    if (!window_closed) EndBesideAStuckWindow(std::move(side), &window_thread, *exit_code);
     return true;
 }
 

@@ -24,51 +24,27 @@ const web = require('./zyk_page.cjs');
 const kWait = web.kWait;
 const kMiniBrowser = ['/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser', '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.0/MiniBrowser'];
 
-// Polls until fn(arg) is truthy in the page: the readiness wait for drivers
-// that have none of their own.
-async function poll(evaluate, fn, arg) {
-  for (const deadline = Date.now() + kWait; Date.now() <= deadline;) {
-    const value = await evaluate(fn, arg);
-    if (value) return value;
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
-  throw new Error(`waited ${kWait} ms for ${fn}`);
-}
+// Until fn(arg) is truthy in the page, for drivers with no wait of their own.
+const pollPage = (evaluate, fn, arg) => web.poll(() => evaluate(fn, arg), String(fn));
 
 const outside = (url) => !url.startsWith('data:');
 
-function findProgram(name) {
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    const candidate = path.join(dir, name);
-    try {
-      fs.accessSync(candidate, fs.constants.X_OK);
-      return candidate;
-    } catch {}
-  }
-  throw new Error(`no ${name} on the PATH (tools/install-packages)`);
-}
+const findProgram = (name) => web.findProgram([name], 'tools/install-packages');
 
 async function chromium() {
   const browser = await web.launch();
   return {
     name: 'Chromium',
     async open(url, hooks) {
-      const context = await browser.newContext({ viewport: { width: 1024, height: 796 } });
-      const page = await context.newPage();
-      page.setDefaultTimeout(kWait);
-      const problems = [], requests = [];
-      page.on('console', (m) => { if (m.type() === 'error' || m.type() === 'warning') problems.push(m.text()); });
-      page.on('pageerror', (e) => problems.push(e.message));
-      context.on('request', (r) => { if (outside(r.url())) requests.push(r.url()); });
-      await page.addInitScript((initial) => { window.zykTest = initial; }, hooks);
-      await page.goto(url);
+      const { context, page, record } = await web.openPage(browser, { url, hooks });
       return {
         evaluate: (fn, arg) => page.evaluate(fn, arg),
         waitFor: (fn, arg) => page.waitForFunction(fn, arg),
         press: (key) => page.keyboard.press(key),
         pressCtrlPause: () => page.keyboard.press('Control+Pause'),
-        problems: () => problems,
-        requests: () => requests,
+        problems: () => [...record.console.filter((m) => m.type === 'error' || m.type === 'warning').map((m) => m.text),
+                         ...record.errors],
+        requests: () => record.requests.filter(outside),
         close: () => context.close(),
       };
     },
@@ -96,7 +72,7 @@ async function firefox() {
       await page.goto(url);
       return {
         evaluate: (fn, arg) => page.evaluate(fn, arg),
-        waitFor: (fn, arg) => poll((f, a) => page.evaluate(f, a), fn, arg),
+        waitFor: (fn, arg) => pollPage((f, a) => page.evaluate(f, a), fn, arg),
         press: (key) => page.keyboard.press(key),
         async pressCtrlPause() {
           await page.keyboard.down('Control');
@@ -167,16 +143,15 @@ async function webkit() {
     if (!response.ok) throw new Error(`WebDriver ${method} ${where}: ${JSON.stringify(answer.value)}`);
     return answer.value;
   }
-  let ready = false, lastError = null;
-  for (const deadline = Date.now() + kWait; !ready && Date.now() <= deadline;) {
+  let lastError = null;
+  await web.poll(async () => {
     try {
-      ready = (await call('GET', '/status')).ready;
+      return (await call('GET', '/status')).ready;
     } catch (error) {
       lastError = error;
+      return false;
     }
-    if (!ready) await new Promise((resolve) => setTimeout(resolve, 20));
-  }
-  if (!ready) throw new Error(`waited ${kWait} ms for WebKitWebDriver to be ready${lastError ? `: ${lastError.message}` : ''}`);
+  }, () => `WebKitWebDriver to be ready${lastError ? `: ${lastError.message}` : ''}`);
   const sessions = [];
   async function stop() {
     driver.kill();
@@ -198,7 +173,7 @@ async function webkit() {
       const keys = (actions) => call('POST', `${at}/actions`, { actions: [{ type: 'key', id: 'keyboard', actions }] });
       return {
         evaluate,
-        waitFor: (fn, arg) => poll(evaluate, fn, arg),
+        waitFor: (fn, arg) => pollPage(evaluate, fn, arg),
         press: (key) => keys([{ type: 'keyDown', value: webDriverKey(key) }, { type: 'keyUp', value: webDriverKey(key) }]),
         pressCtrlPause: () => keys(['Control', 'Pause', 'Pause', 'Control'].map((key, k) => ({ type: k < 2 ? 'keyDown' : 'keyUp', value: webDriverKey(key) }))),
         // The page keeps its own errors here; WebDriver shows no console.

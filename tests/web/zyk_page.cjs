@@ -18,10 +18,11 @@ const kScaledRows = process.env.ZYK_SCALED_ROWS;
 // Long enough for a machine that several test suites share.
 const kWait = 60000;
 
-function findChromium() {
-  if (process.env.ZYK_CHROMIUM) return process.env.ZYK_CHROMIUM;
+// The first of the programs `names` on the PATH; the error says what to
+// install for it.
+function findProgram(names, install) {
   for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
+    for (const name of names) {
       const candidate = path.join(dir, name);
       try {
         fs.accessSync(candidate, fs.constants.X_OK);
@@ -29,7 +30,24 @@ function findChromium() {
       } catch {}
     }
   }
-  throw new Error('no chromium on the PATH (apt-get install chromium)');
+  throw new Error(`no ${names[0]} on the PATH (${install})`);
+}
+
+function findChromium() {
+  return process.env.ZYK_CHROMIUM || findProgram(['chromium', 'chromium-browser'], 'apt-get install chromium');
+}
+
+// Calls `check` every 20 ms until it gives something truthy, which it
+// returns, for at most kWait: the readiness wait where a driver has none of
+// its own. Running out is an error that names `what` it waited for (a
+// function for words that change meanwhile).
+async function poll(check, what) {
+  for (const deadline = Date.now() + kWait; Date.now() <= deadline;) {
+    const value = await check();
+    if (value) return value;
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  throw new Error(`waited ${kWait} ms for ${typeof what === 'function' ? what() : what}`);
 }
 
 async function launch() {
@@ -42,9 +60,10 @@ function pageUrl(query = '') {
 }
 
 // A fresh context and page with the test hooks in place, recording what
-// the page says on its console and every request it makes.
-async function openPage(browser, { query = '', hooks = {}, viewport = { width: 1024, height: 796 }, hasTouch = false,
-                                   deviceScaleFactor = 1 } = {}) {
+// the page says on its console and every request it makes. The page is
+// zyk.html with `query`, or `url`.
+async function openPage(browser, { query = '', url = pageUrl(query), hooks = {}, viewport = { width: 1024, height: 796 },
+                                   hasTouch = false, deviceScaleFactor = 1 } = {}) {
   const context = await browser.newContext({ viewport, hasTouch, deviceScaleFactor });
   const page = await context.newPage();
   page.setDefaultTimeout(kWait);
@@ -53,7 +72,7 @@ async function openPage(browser, { query = '', hooks = {}, viewport = { width: 1
   page.on('pageerror', (error) => record.errors.push(error.message));
   context.on('request', (request) => record.requests.push(request.url()));
   await page.addInitScript((initial) => { window.zykTest = initial; }, hooks);
-  await page.goto(pageUrl(query));
+  await page.goto(url);
   return { context, page, record };
 }
 
@@ -163,4 +182,4 @@ function differences(shown, expected, { skip = () => false } = {}) {
 // screen's 400 lines.
 const kTextViewport = { width: 1100, height: 828 };
 
-module.exports = { kTextViewport, findChromium, launch, openPage, pageUrl, untilHeldAt, untilEndHeld, nextEndPicture, release, untilEnded, readScreen, scaledRows, capture, differences, kWait };
+module.exports = { kTextViewport, findProgram, findChromium, poll, launch, openPage, pageUrl, untilHeldAt, untilEndHeld, nextEndPicture, release, untilEnded, readScreen, scaledRows, capture, differences, kWait };

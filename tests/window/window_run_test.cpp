@@ -588,6 +588,39 @@ TEST_F(WindowRun, AltEnterTogglesFullScreenAndIsNoKeystroke) {
     ExpectEnd(0, "made by ZYK");
 }
 
+// On a bare X server nobody answers the request for full screen: the window
+// covers the screen itself, the picture centred in it, and goes back to its
+// size and place.
+TEST_F(WindowRun, AltEnterWithoutAWindowManagerCoversTheScreenAndGoesBack) {
+    ASSERT_NO_FATAL_FAILURE(StartZyk());
+    AwaitPicture([](const Picture& shot) { return CheckPicture(shot); }, "the picture");
+    std::string error;
+    const unsigned long root = xtest::ScreenRoot(display(), &error);
+    ASSERT_NE(root, 0u) << error;
+    PressKeys("alt+Return");
+    AwaitWindowSize(1920, 1080);
+    AwaitPicture([](const Picture& shot) { return CheckPicture(shot); }, "the full-screen picture on the screen", root);
+    PressKeys("alt+Return");
+    AwaitWindowSize(1280, 960);
+    AwaitPicture([](const Picture& shot) { return CheckPicture(shot); }, "the picture in the window again");
+    // Back in its place, the screen's middle: the screen shows the window's
+    // picture there, framed by the screen's own black.
+    AwaitPicture(
+        [](const Picture& screen) -> std::string {
+            Picture middle;
+            middle.width = 1280;
+            middle.height = 960;
+            for (int y = 60; y < 1020; ++y)
+                middle.rgb.insert(middle.rgb.end(), screen.At(320, y), screen.At(320, y) + 1280 * 3);
+            return CheckPicture(middle);
+        },
+        "the window back in the screen's middle", root);
+    ASSERT_TRUE(zyk_.Running()) << "Alt+Enter ended the run";
+    PressKeys("Escape");
+    LeaveTheEndScreen("made by ZYK");
+    ExpectEnd(0, "made by ZYK");
+}
+
 // ---- A display server that stops answering ----------------------------------
 
 // A stopped X server (as a frozen desktop or a lost connection is) answers

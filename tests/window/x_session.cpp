@@ -344,9 +344,18 @@ bool FullScreenManager::Start(const std::string& display, std::string* error) {
     }
     s->state = XInternAtom(s->x, "_NET_WM_STATE", False);
     s->fullscreen = XInternAtom(s->x, "_NET_WM_STATE_FULLSCREEN", False);
+    // Says so as a window manager does: a check window, and full screen
+    // among what it supports.
+    const Window root = DefaultRootWindow(s->x);
+    const Window check = XCreateSimpleWindow(s->x, root, 0, 0, 1, 1, 0, 0, 0);
+    const Atom supported[] = {s->state, s->fullscreen};
+    XChangeProperty(s->x, root, XInternAtom(s->x, "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&check), 1);
+    XChangeProperty(s->x, root, XInternAtom(s->x, "_NET_SUPPORTED", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(supported), 2);
     // Clients send their requests to the root window for whoever listens to
     // its substructure.
-    XSelectInput(s->x, DefaultRootWindow(s->x), SubstructureNotifyMask);
+    XSelectInput(s->x, root, SubstructureNotifyMask);
     XSync(s->x, False);
     thread_ = std::thread([s] {
         while (!s->stop) {

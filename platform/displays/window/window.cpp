@@ -214,9 +214,7 @@ bool Window::Fail(const std::string& why, std::string* reason) {
 }
 
 void Window::ToggleFullScreen() {
-    const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) == 0)
-        SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+    SDL_ShowCursor(full_screen_.Toggle(window_) ? SDL_DISABLE : SDL_ENABLE);
     needs_redraw_ = true;
 }
 

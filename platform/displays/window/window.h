@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/displays/window/window_drawing.h"
+#include "platform/displays/window/window_full_screen.h"
 #include "platform/displays/window/window_keys.h"
 #include "platform/displays/window/window_monitor.h"
 #include "platform/emulated/refresh_rate.h"
@@ -81,6 +82,7 @@ private:
     bool display_changed_ = false;
     WindowMonitor monitor_;
     UnnamedKeyPresses unnamed_keys_;
+    WindowFullScreen full_screen_;
 };
 
 }  // namespace host

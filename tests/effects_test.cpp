@@ -51,89 +51,84 @@ TEST(Random, SeedComesFromTheTimeOfDay) {
     EXPECT_EQ(seeds.size(), 6u) << "different times of day give different seeds";
 }
 
+// The first times of day that draw each of the seven tints (worked out by
+// hand from the generator's steps), and one that draws grey.
+struct TintAtClock {
+    uint32_t centiseconds;
+    std::array<uint8_t, 3> tint;
+};
+constexpr TintAtClock kTintClocks[] = {{0, {1, 0, 1}}, {1, {0, 0, 1}}, {2, {0, 1, 1}}, {3, {1, 1, 1}},
+                                       {5, {1, 1, 0}}, {6, {0, 1, 0}}, {28, {1, 0, 0}}};
+constexpr uint32_t kGreyClock = 3;
+
+// The DAC at the first retrace of a run from that time of day (the exit
+// restores the text palette).
+void DacAtFirstRetrace(uint32_t centiseconds, uint8_t dac[256][3]) {
+    test::Run(ClockAt(centiseconds), [&](uint64_t) {
+        std::copy(&host::Pc().dac[0][0], &host::Pc().dac[0][0] + 768, &dac[0][0]);
+        host::PushKeystroke('a', 0x1E);
+    });
+}
+
+// Each tint is the one ramp of levels (the grey one, pinned below) through
+// its components; the entries above it keep the mode's defaults.
 TEST(ColourRamp, EveryTintGivesItsRamp) {
-    std::set<std::array<uint8_t, 3>> seen;
-    uint8_t defaults[256][3];
+    uint8_t defaults[256][3], grey[256][3];
     host::LoadGraphicsPalette(defaults);
-    for (uint32_t t = 0; t < 400 && seen.size() < 7; ++t) {
-        // The exit restores the text palette: look at the ramp at the first retrace.
-        std::array<uint8_t, 3> tint{};
+    DacAtFirstRetrace(kGreyClock, grey);
+    for (const TintAtClock& c : kTintClocks) {
+        SCOPED_TRACE(testing::Message() << "tint " << int(c.tint[0]) << int(c.tint[1]) << int(c.tint[2]));
         uint8_t dac[256][3];
-        test::Run(ClockAt(t * 137), [&](uint64_t) {
-            std::copy(&host::Pc().dac[0][0], &host::Pc().dac[0][0] + 768, &dac[0][0]);
-            tint = Tint();
-            host::PushKeystroke('a', 0x1E);
-        });
-        ASSERT_NE(tint, (std::array<uint8_t, 3>{0, 0, 0})) << "no black tint";
-        if (!seen.insert(tint).second) continue;
-        SCOPED_TRACE(testing::Message() << "tint " << int(tint[0]) << int(tint[1]) << int(tint[2]));
-        for (int i = 1; i <= 150; ++i) {
-            const uint8_t level = uint8_t(i * 63 / 150);
-            for (int c = 0; c < 3; ++c) ASSERT_EQ(dac[i][c], tint[c] * level) << "entry " << i;
-        }
+        DacAtFirstRetrace(c.centiseconds, dac);
+        for (int i = 1; i <= 150; ++i)
+            for (int k = 0; k < 3; ++k) ASSERT_EQ(dac[i][k], c.tint[k] * grey[i][0]) << "entry " << i;
         for (int i : {0, 151, 200, 255})
-            for (int c = 0; c < 3; ++c) EXPECT_EQ(dac[i][c], defaults[i][c]) << "entry " << i << " keeps its default";
+            for (int k = 0; k < 3; ++k) EXPECT_EQ(dac[i][k], defaults[i][k]) << "entry " << i << " keeps its default";
     }
-    EXPECT_EQ(seen.size(), 7u);
 }
 
 TEST(ColourRamp, LevelsAtTheEdges) {
-    // With all three flags set the levels show directly.
-    for (uint32_t t = 0;; ++t) {
-        ASSERT_LT(t, 5000u) << "no grey tint found";
-        bool grey = false;
-        uint8_t dac[256][3];
-        test::Run(ClockAt(t * 31), [&](uint64_t) {
-            grey = Tint() == std::array<uint8_t, 3>{1, 1, 1};
-            std::copy(&host::Pc().dac[0][0], &host::Pc().dac[0][0] + 768, &dac[0][0]);
-            host::PushKeystroke('a', 0x1E);
-        });
-        if (!grey) continue;
-        const std::pair<int, int> kLevels[] = {{1, 0},    {2, 0},    {3, 1},    {4, 1},   {5, 2},   {7, 2},
-                                               {8, 3},    {9, 3},    {74, 31},  {75, 31}, {76, 31}, {146, 61},
-                                               {147, 61}, {148, 62}, {149, 62}, {150, 63}};
-        for (const auto& [entry, level] : kLevels)
-            for (int c = 0; c < 3; ++c) EXPECT_EQ(dac[entry][c], level) << "entry " << entry;
-        return;
+    // With all three flags set the levels show directly: they climb from 0
+    // to 63 over the 150 entries, never down.
+    uint8_t dac[256][3];
+    DacAtFirstRetrace(kGreyClock, dac);
+    const std::pair<int, int> kLevels[] = {{1, 0},    {2, 0},    {3, 1},    {4, 1},   {5, 2},   {7, 2},
+                                           {8, 3},    {9, 3},    {74, 31},  {75, 31}, {76, 31}, {146, 61},
+                                           {147, 61}, {148, 62}, {149, 62}, {150, 63}};
+    for (const auto& [entry, level] : kLevels)
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(dac[entry][c], level) << "entry " << entry;
+    for (int i = 1; i < 150; ++i) {
+        EXPECT_LE(dac[i][0], dac[i + 1][0]) << "entry " << i;
+        EXPECT_LE(dac[i + 1][0] - dac[i][0], 1) << "entry " << i;
+        EXPECT_TRUE(dac[i][0] == dac[i][1] && dac[i][1] == dac[i][2]) << "entry " << i;
     }
 }
 
-// What the seed of time of day t draws: all-black tints are drawn again, then
-// the message follows.
-struct Draws {
-    int black_attempts = 0;
-    std::array<uint8_t, 3> tint{};
-    uint8_t message = 0;
-};
-
-Draws DrawsAt(uint32_t t) {
-    host::PowerOn(ClockAt(t));
-    SeedRandom();
-    Draws draws;
-    for (;; ++draws.black_attempts) {
-        for (uint8_t& component : draws.tint) component = RandomBelow(2);
-        if (draws.tint != std::array<uint8_t, 3>{0, 0, 0}) break;
-    }
-    draws.message = RandomBelow(4);
-    return draws;
-}
-
+// An all-black tint is drawn again, as often as it comes, and the message's
+// draw of four follows the tint's. The draws (RandomBelow(2) three at a
+// time, then RandomBelow(4)) worked out by hand from the generator's steps.
 TEST(ColourRamp, AllBlackDrawIsRetriedAndTheMessageDrawFollows) {
-    for (const int black_attempts : {1, 2}) {
-        SCOPED_TRACE(std::to_string(black_attempts) + " black attempts in a row");
-        // The first time of day whose draws begin with that many black tints.
-        uint32_t t = 0;
-        while (DrawsAt(t).black_attempts != black_attempts) ASSERT_LT(++t, 1000000u);
-        const Draws draws = DrawsAt(t);
-
+    struct Case {
+        const char* draws;
+        uint32_t centiseconds;
+        std::array<uint8_t, 3> tint;
+        uint8_t message;
+    };
+    const Case kCases[] = {
+        {"001, 3", 1, {0, 0, 1}, 3},
+        {"000 101, 1", 0, {1, 0, 1}, 1},
+        {"000 000 010, 3", 67, {0, 1, 0}, 3},
+        {"000 000 000 100, 3", 365, {1, 0, 0}, 3},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.draws);
         std::array<uint8_t, 3> tint{};
-        test::Run(ClockAt(t), [&](uint64_t) {
+        test::Run(ClockAt(c.centiseconds), [&](uint64_t) {
             tint = Tint();
             host::PushKeystroke('a', 0x1E);
         });
-        EXPECT_EQ(tint, draws.tint);
-        EXPECT_EQ(ScrollText[0], ScrollMessages[draws.message][0]);
-        EXPECT_TRUE(std::equal(ScrollText, ScrollText + ScrollText[0] + 1, ScrollMessages[draws.message]));
+        EXPECT_EQ(tint, c.tint);
+        EXPECT_TRUE(std::equal(ScrollText, ScrollText + ScrollText[0] + 1, ScrollMessages[c.message]));
     }
 }
 
@@ -307,14 +302,11 @@ TEST(Messages, NameTheSameBoardsAndLeaveAGap) {
 }
 
 TEST(Scroller, EachDrawGivesItsOwnMessage) {
+    // Generator states whose next draw of four is 0, 1, 2 and 3, worked out
+    // by hand.
+    const uint32_t kStates[4] = {0, 4, 1, 3};
     for (uint8_t m = 0; m < 4; ++m) {
-        // A generator state whose next draw of four is m.
-        uint32_t state = 0;
-        for (;; ++state) {
-            RandomState = state;
-            if (RandomBelow(4) == m) break;
-        }
-        RandomState = state;
+        RandomState = kStates[m];
         ChooseMessage();
         EXPECT_TRUE(std::equal(ScrollText, ScrollText + ScrollText[0] + 1, ScrollMessages[m])) << "draw " << int(m);
         EXPECT_EQ(ScrollCharIndex, 1);

@@ -30,7 +30,7 @@ EOF
 . "$(dirname "$0")/../tools/lib/command_line.sh"
 . "$(dirname "$0")/lib/bench_options.sh"
 version() { print_version capture_speed.sh "$(dirname "$0")/.."; }
-usage_error() { echo "capture_speed.sh: $1" >&2; usage >&2; exit 2; }
+program_name=capture_speed.sh
 
 capture="$(dirname "$0")/../build/zyk-capture"
 seconds=30

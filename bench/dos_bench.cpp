@@ -14,7 +14,6 @@
 #include "harness/dosbox/dosbox_run.h"
 #include "harness/dosbox/host_match.h"
 #include "platform/command_line/command_line.h"
-#include "platform/command_line/strict_numbers.h"
 
 namespace {
 
@@ -37,6 +36,32 @@ const char kUsage[] =
     "  --no-lowest        skip the search for the lowest setting\n"
     "  --help             this text\n"
     "  --version          the version number\n";
+
+constexpr char kName[] = "zyk-dos-bench";
+
+struct Settings {
+    std::vector<int> cycles = {1500, 2000, 3000};
+    bool lowest = true;
+};
+
+// A comma-separated list of cycles settings, each from 100 to 1000000.
+bool TakeCycles(const char* text, Settings* settings) {
+    settings->cycles.clear();
+    const std::string list = text;
+    for (size_t start = 0, comma; start <= list.size(); start = comma + 1) {
+        comma = std::min(list.find(',', start), list.size());
+        int64_t value;
+        if (!command_line::ParseWholeNumber(list.substr(start, comma - start).c_str(), 100, 1000000, &value))
+            return false;
+        settings->cycles.push_back(int(value));
+    }
+    return true;
+}
+
+const command_line::Option<Settings> kOptions[] = {
+    {"--cycles", true, TakeCycles, "--cycles takes settings from 100 to 1000000, comma-separated"},
+    {"--no-lowest", false, [](const char*, Settings* s) { return !(s->lowest = false); }, ""},
+};
 
 // BENCH.BIN's figures (bench/dos/frame_cost.cpp), in emulated microseconds.
 struct FrameCost {
@@ -114,7 +139,7 @@ FrameRate MeasureFrameRate(int cycles) {
 
 // Standard output, flushed: false, with a message, when what was printed
 // did not all arrive.
-bool OutputWritten() { return tools::PrintedToStdout("zyk-dos-bench") == 0; }
+bool OutputWritten() { return command_line::PrintedToStdout(kName) == 0; }
 
 // A frame on every retrace, allowing a frame or two for loading and the
 // start-up before the first one.
@@ -124,42 +149,17 @@ bool HoldsFullRate(const FrameRate& rate) { return rate.ok && rate.frames + 3 >=
 
 int main(int argc, char** argv) {
     host::TakeBrokenPipesAsErrors();
-    std::vector<int> settings = {1500, 2000, 3000};
-    bool lowest = true;
-    tools::SeenOptions seen;
-    for (int k = 1; k < argc; ++k) {
-        const std::string arg = argv[k];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return OutputWritten() ? 0 : 1;
-        } else if (arg == "--version") {
-            std::fputs("zyk-dos-bench " ZYK_VERSION "\n", stdout);
-            return OutputWritten() ? 0 : 1;
-        } else if (!seen.First(arg)) {
-            return tools::UsageError("zyk-dos-bench", arg + " given twice", kUsage);
-        } else if (arg == "--no-lowest") {
-            lowest = false;
-        } else if (arg == "--cycles" && k + 1 < argc) {
-            settings.clear();
-            const std::string list = argv[++k];
-            for (size_t start = 0, comma; start <= list.size(); start = comma + 1) {
-                comma = std::min(list.find(',', start), list.size());
-                const std::string item = list.substr(start, comma - start);
-                int64_t value;
-                if (!tools::ParseWholeNumber(item.c_str(), 100, 1000000, &value))
-                    return tools::UsageError("zyk-dos-bench", "bad cycles value '" + item + "'", kUsage);
-                settings.push_back(int(value));
-            }
-        } else {
-            std::fprintf(stderr, "zyk-dos-bench: unknown argument '%s'\n%s", arg.c_str(), kUsage);
-            return 2;
-        }
-    }
+    Settings settings;
+    const command_line::Reading reading = command_line::ReadOptions(argc, argv, kOptions, &settings);
+    if (int code = command_line::AnswerReading(reading, kName, kUsage); code >= 0) return code;
+    if (!reading.operands.empty())
+        return command_line::UsageError(kName, command_line::UnknownArgument(reading.operands[0]));
+    const bool lowest = settings.lowest;
 
     std::printf("%-8s %14s %18s %14s %14s %14s %14s\n", "cycles", "us per frame", "instr. per frame", "ZYK.COM fps",
                 "to ComMain", "start-up", "unpacked");
     bool failed = false;
-    for (const int cycles : settings) {
+    for (const int cycles : settings.cycles) {
         const FrameCost cost = MeasureFrameCost(cycles, "BENCH.COM");
         const FrameCost unpacked = MeasureFrameCost(cycles, "UNPACKED.COM");
         const FrameRate rate = MeasureFrameRate(cycles);

@@ -26,7 +26,7 @@ EOF2
 . "$(dirname "$0")/lib/bench_options.sh"
 . "$(dirname "$0")/lib/xvfb_window.sh"
 version() { print_version screensaver_cpu.sh "$(dirname "$0")/.."; }
-usage_error() { echo "screensaver_cpu.sh: $1" >&2; usage >&2; exit 2; }
+program_name=screensaver_cpu.sh
 
 zyk="$(dirname "$0")/../build/zyk"
 seconds=10

@@ -172,6 +172,15 @@ def seconds_up_to(most):
     return read
 
 
+class Parser(argparse.ArgumentParser):
+    """Words a usage error as every program of ours does: one line, and
+    where the usage is."""
+
+    def error(self, message):
+        sys.stderr.write("%s: %s\nTry '%s --help'.\n" % (self.prog, message, self.prog))
+        sys.exit(2)
+
+
 class Once(argparse.Action):
     """Stores an option's value, and refuses the option a second time."""
 
@@ -187,7 +196,7 @@ def main():
     # say when the write failed.
     # Started through terminal_output.sh, it goes by that name.
     name = os.environ.pop("ZYK_PROGRAM_NAME", None) or os.path.basename(sys.argv[0])
-    parser = argparse.ArgumentParser(prog=name, description=__doc__.splitlines()[0], add_help=False)
+    parser = Parser(prog=name, description=__doc__.splitlines()[0], add_help=False)
     here = os.path.dirname(os.path.abspath(__file__))
     parser.add_argument("--zyk", action=Once, default=os.path.join(here, "..", "build", "zyk"),
                         help="the zyk to run (default: build/zyk)")
@@ -204,7 +213,11 @@ def main():
     if "--version" in sys.argv[1:]:
         say("%s %s" % (parser.prog, version(here)))
         return
-    args = parser.parse_args()
+    args, rest = parser.parse_known_args()
+    if rest:
+        # Worded as every program of ours words it.
+        kind = "option" if len(rest[0]) > 1 and rest[0].startswith("-") else "argument"
+        parser.error("unknown %s '%s'" % (kind, rest[0]))
     zyk = os.path.abspath(args.zyk)
     if not os.access(zyk, os.X_OK):
         sys.exit("no zyk at %s (build it, or pass --zyk)" % zyk)

@@ -53,7 +53,7 @@ function fail(message, code) {
 // Started through bench/web-pacing, it goes by that name.
 const name = process.env.ZYK_PROGRAM_NAME || 'web_pacing.cjs';
 delete process.env.ZYK_PROGRAM_NAME;
-const usageError = commandLine.usageError(name, usage);
+const usageError = commandLine.usageError(name);
 
 let seconds = 10;
 const pages = [];
@@ -92,7 +92,7 @@ for (let k = 0; k < args.length; ++k) {
   } else if (arg === '--no-drawing') {
     skipDrawing = true;
   } else {
-    usageError(`unknown argument '${arg}'`);
+    usageError(commandLine.unknown(arg));
   }
 }
 

@@ -35,7 +35,7 @@ EOF
 . "$(dirname "$0")/lib/bench_options.sh"
 . "$(dirname "$0")/lib/xvfb_window.sh"
 version() { print_version window_pacing.sh "$(dirname "$0")/.."; }
-usage_error() { echo "window_pacing.sh: $1" >&2; usage >&2; exit 2; }
+program_name=window_pacing.sh
 
 zyk="$(dirname "$0")/../build/zyk"
 seconds=10

@@ -36,7 +36,7 @@ EOF_USAGE
 . "$(dirname "$0")/lib/bench_options.sh"
 . "$(dirname "$0")/lib/xvfb_window.sh"
 version() { print_version window_smoothness.sh "$(dirname "$0")/.."; }
-usage_error() { echo "window_smoothness.sh: $1" >&2; usage >&2; exit 2; }
+program_name=window_smoothness.sh
 
 zyk="$(dirname "$0")/../build/zyk"
 seconds=5

@@ -2,7 +2,6 @@
 // and in the terminal where there is not.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "platform/live_run/break_signals.h"
@@ -10,8 +9,7 @@
 #include "platform/os/pipe_signal.h"
 #include "platform/live_run/refresh_choice.h"
 #include "platform/command_line/command_line.h"
-#include "platform/command_line/strict_numbers.h"
-#include "zyk_version.h"
+#include "platform/command_line/option_values.h"
 
 namespace {
 
@@ -43,33 +41,41 @@ const char kUsage[] =
     "                     of 70.086, as at 70, 72, 140 and 144 Hz; else vga)\n"
     "  --root             draw into the root window\n"
     "  --window-id ID     draw into that X window\n"
+    "  --                 ends the options\n"
     "  --help             this text\n"
     "  --version          the version number\n";
 
-int UsageError(const std::string& what) { return tools::UsageError("zyk", what, kUsage); }
+constexpr char kName[] = "zyk";
+
+struct Settings {
+    bool terminal = false, root = false;
+    unsigned long window_id = 0;  // 0: none given
+    host::RefreshChoice refresh;
+};
+
+using command_line::Option;
+const Option<Settings> kOptions[] = {
+    {"--terminal", false, [](const char*, Settings* s) { return s->terminal = true; }, ""},
+    {"--root", false, [](const char*, Settings* s) { return s->root = true; }, ""},
+    {"--window-id", true, [](const char* v, Settings* s) { return command_line::ParseWindowId(v, &s->window_id); },
+     "--window-id takes a window id (decimal or 0x hex)"},
+    {"--refresh", true, [](const char* v, Settings* s) { return command_line::ParseRefreshChoice(v, &s->refresh); },
+     "--refresh takes vga, display or a rate from 50 to 250 Hz"},
+};
 
 // The screensaver's window: --window-id's, else the daemon's (which it also
 // names with --root), else the root window (0).
-int RunAsScreensaver(host::RefreshChoice refresh, const char* window_id) {
-    unsigned long id = 0;
+int RunAsScreensaver(const Settings& settings) {
+    unsigned long id = settings.window_id;
     const char* daemons = std::getenv("XSCREENSAVER_WINDOW");
-    if (window_id) {
-        host::ParseWindowId(window_id, &id);
-    } else if (daemons && *daemons && !host::ParseWindowId(daemons, &id)) {
+    if (!id && daemons && *daemons && !command_line::ParseWindowId(daemons, &id)) {
         std::fprintf(stderr, "zyk: XSCREENSAVER_WINDOW is not a window id: '%s'\n", daemons);
         return 1;
     }
     std::string reason;
-    if (host::RunAsScreensaver(refresh, id, &reason)) return 0;
+    if (host::RunAsScreensaver(settings.refresh, id, &reason)) return 0;
     std::fprintf(stderr, "zyk: %s\n", reason.c_str());
     return 1;
-}
-
-// Prints `text` on standard output: the exit code, 1 with a message when it
-// did not all arrive.
-int Print(const char* text) {
-    std::fputs(text, stdout);
-    return tools::PrintedToStdout("zyk");
 }
 
 }  // namespace
@@ -77,40 +83,21 @@ int Print(const char* text) {
 int main(int argc, char** argv) {
     host::TakeBrokenPipesAsErrors();
     host::InstallBreakSignals();
-    bool terminal = false, root = false;
-    const char* window_id = nullptr;
-    host::RefreshChoice refresh;
-    tools::SeenOptions seen;
-    for (int k = 1; k < argc; ++k) {
-        if (!std::strcmp(argv[k], "--help") || !std::strcmp(argv[k], "-h")) return Print(kUsage);
-        if (!std::strcmp(argv[k], "--version")) return Print("zyk " ZYK_VERSION "\n");
-        if (!seen.First(argv[k])) return UsageError(std::string(argv[k]) + " given twice");
-        if (!std::strcmp(argv[k], "--terminal")) {
-            terminal = true;
-        } else if (!std::strcmp(argv[k], "--root")) {
-            root = true;
-        } else if (!std::strcmp(argv[k], "--window-id")) {
-            unsigned long id = 0;
-            if (k + 1 == argc) return UsageError("--window-id needs a window id");
-            window_id = argv[++k];
-            if (!host::ParseWindowId(window_id, &id))
-                return UsageError(std::string("not a window id: '") + window_id + "'");
-        } else if (!std::strcmp(argv[k], "--refresh")) {
-            if (k + 1 == argc || !host::ParseRefreshChoice(argv[++k], &refresh))
-                return UsageError("--refresh takes vga, display or a rate from 50 to 250 Hz");
-        } else {
-            return UsageError(std::string("unknown argument '") + argv[k] + "'");
-        }
-    }
-    if (int(terminal) + int(root) + int(window_id != nullptr) > 1)
-        return UsageError("--terminal, --root and --window-id go one at a time");
+    Settings settings;
+    const command_line::Reading reading = command_line::ReadOptions(argc, argv, kOptions, &settings);
+    if (int code = command_line::AnswerReading(reading, kName, kUsage); code >= 0) return code;
+    if (!reading.operands.empty()) return command_line::UsageError(kName, command_line::UnknownArgument(reading.operands[0]));
+    const bool window_id = settings.window_id != 0;
+    if (int(settings.terminal) + int(settings.root) + int(window_id) > 1)
+        return command_line::UsageError(kName, "--terminal, --root and --window-id go one at a time");
     const char* daemons = std::getenv("XSCREENSAVER_WINDOW");
-    if (root || window_id || (!terminal && daemons && *daemons)) return RunAsScreensaver(refresh, window_id);
+    if (settings.root || window_id || (!settings.terminal && daemons && *daemons)) return RunAsScreensaver(settings);
+    const host::RefreshChoice refresh = settings.refresh;
     uint8_t code = 0;
     std::string why_not_window, why_not_terminal;
-    if (!terminal && host::RunInWindow(refresh, &code, &why_not_window)) return code;
+    if (!settings.terminal && host::RunInWindow(refresh, &code, &why_not_window)) return code;
     if (host::RunInTerminal(refresh, &code, &why_not_terminal)) return code;
-    if (terminal)
+    if (settings.terminal)
         std::fprintf(stderr, "zyk: %s\n", why_not_terminal.c_str());
     else
         std::fprintf(stderr, "zyk: no display: %s; %s\n", why_not_window.c_str(), why_not_terminal.c_str());

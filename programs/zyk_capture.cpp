@@ -21,10 +21,8 @@
 #include "platform/capture/video_encoder.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/emulated/screen_picture.h"
-#include "platform/live_run/refresh_choice.h"
 #include "platform/command_line/command_line.h"
-#include "platform/command_line/strict_numbers.h"
-#include "zyk_version.h"
+#include "platform/command_line/option_values.h"
 
 namespace {
 
@@ -77,20 +75,6 @@ const char kUsage[] =
 
 constexpr int64_t kMostFrame = 100000000;
 
-// A refresh rate in hertz, as zyk reads one: digits with at most one point,
-// from 50 to 250.
-bool ParseRefresh(const char* text, host::RefreshRate* rate) {
-    return host::ParseRateHz(text, rate) && rate->Hz() >= host::kLowestChosenHz && rate->Hz() <= host::kHighestChosenHz;
-}
-
-bool ParseClock(const char* text, ClockTime* time) {
-    int32_t centiseconds;
-    if (!tools::ParseTimeOfDay(text, &centiseconds)) return false;
-    *time = {uint8_t(centiseconds / 360000), uint8_t(centiseconds / 6000 % 60), uint8_t(centiseconds / 100 % 60),
-             uint8_t(centiseconds % 100)};
-    return true;
-}
-
 struct Options {
     host::RunScript script;
     int64_t frame = 0;  // a still's frame; 0 when not given
@@ -98,92 +82,75 @@ struct Options {
     std::string still, video, gif;
     host::VideoContainer container = host::VideoContainer::kMp4;  // what --video's name asks for
     int64_t frames = 0;                                           // a recording's length; 0 when not given
+    double seconds = 0;                                           // --seconds, made frames once the rate is known
 };
 
-enum class Parsed { kRun, kHelp, kVersion, kUsageError };
+bool TakeInput(const char* value, Options* options, bool ctrl_break) {
+    int64_t frame;
+    if (!command_line::ParseWholeNumber(value, 0, kMostFrame, &frame)) return false;
+    options->script.inputs.push_back({frame, ctrl_break});
+    return true;
+}
 
-// Reads the command line into `options`; a usage error comes with its reason.
-Parsed ParseArguments(int argc, char** argv, Options* options, std::string* message) {
-    auto fail = [message](const std::string& why) {
-        *message = why;
-        return Parsed::kUsageError;
-    };
-    tools::SeenOptions seen;
-    bool options_ended = false;
-    double seconds = 0;  // --seconds, made frames once the rate is known
-    for (int k = 1; k < argc; ++k) {
-        const std::string arg = argv[k];
-        const bool option = !options_ended && arg.size() > 1 && arg[0] == '-';
-        if (option && arg == "--") {
-            options_ended = true;
-            continue;
-        }
-        if (!option) {
-            if (!options->still.empty()) return fail("only one output file");
-            options->still = arg;
-            continue;
-        }
-        if (arg == "--help" || arg == "-h") return Parsed::kHelp;
-        if (arg == "--version") return Parsed::kVersion;
-        const char* v = nullptr;
-        auto value = [&]() { return v = k + 1 < argc ? argv[++k] : nullptr; };
-        // --video and --gif are one output, --seconds and --frames one length.
-        const std::string kind = arg == "--gif" ? "--video" : arg == "--frames" ? "--seconds" : arg;
-        if (!seen.First(kind)) {
-            if (kind == "--video") return fail("one --video or --gif at a time");
-            if (kind == "--seconds") return fail("one --seconds or --frames");
-            return fail(arg + " given twice");
-        }
-        int64_t number;
-        if (arg == "--clock") {
-            if (!value() || !ParseClock(v, &options->script.clock)) return fail("--clock takes HH:MM:SS.hh");
-        } else if (arg == "--frame") {
-            if (!value() || !tools::ParseWholeNumber(v, 1, kMostFrame, &options->frame))
-                return fail("--frame takes a frame number from 1 to " + std::to_string(kMostFrame));
-        } else if (arg == "--key" || arg == "--break") {
-            if (!value() || !tools::ParseWholeNumber(v, 0, kMostFrame, &number))
-                return fail(arg + " takes a frame number from 0 to " + std::to_string(kMostFrame));
-            options->script.inputs.push_back({number, arg == "--break"});
-        } else if (arg == "--scale") {
-            if (!value() || !tools::ParseWholeNumber(v, 1, 8, &options->scale)) return fail("--scale takes 1 to 8");
-        } else if (arg == "--video" || arg == "--gif") {
-            if (!value() || !*v) return fail(arg + " takes an output file");
-            (arg == "--video" ? options->video : options->gif) = v;
-        } else if (arg == "--seconds") {
-            if (!value() || !tools::ParseSeconds(v, kMostSeconds, &seconds) || host::FramesInSeconds(seconds) < 1)
-                return fail("--seconds takes 0.01 to 3600");
-        } else if (arg == "--frames") {
-            const int64_t most = host::FramesInSeconds(kMostSeconds);
-            if (!value() || !tools::ParseWholeNumber(v, 1, most, &options->frames))
-                return fail("--frames takes 1 to " + std::to_string(most));
-        } else if (arg == "--refresh") {
-            if (!value() || !ParseRefresh(v, &options->script.refresh))
-                return fail("--refresh takes 50 to 250 (hertz)");
-        } else {
-            return fail("unknown option " + arg);
-        }
-    }
+using command_line::Option;
+const std::string kMostFrameText = std::to_string(kMostFrame);
+const Option<Options> kOptions[] = {
+    {"--clock", true, [](const char* v, Options* o) { return command_line::ParseClock(v, &o->script.clock); },
+     "--clock takes HH:MM:SS.hh"},
+    {"--frame", true,
+     [](const char* v, Options* o) { return command_line::ParseWholeNumber(v, 1, kMostFrame, &o->frame); },
+     "--frame takes a frame number from 1 to " + kMostFrameText},
+    {"--key", true, [](const char* v, Options* o) { return TakeInput(v, o, false); },
+     "--key takes a frame number from 0 to " + kMostFrameText},
+    {"--break", true, [](const char* v, Options* o) { return TakeInput(v, o, true); },
+     "--break takes a frame number from 0 to " + kMostFrameText},
+    {"--scale", true, [](const char* v, Options* o) { return command_line::ParseWholeNumber(v, 1, 8, &o->scale); },
+     "--scale takes 1 to 8"},
+    {"--video", true, [](const char* v, Options* o) { return *v && (o->video = v, true); },
+     "--video takes an output file", "--video", "one --video or --gif at a time"},
+    {"--gif", true, [](const char* v, Options* o) { return *v && (o->gif = v, true); }, "--gif takes an output file",
+     "--video", "one --video or --gif at a time"},
+    {"--seconds", true,
+     [](const char* v, Options* o) {
+         return command_line::ParseSeconds(v, kMostSeconds, &o->seconds) && host::FramesInSeconds(o->seconds) >= 1;
+     },
+     "--seconds takes 0.01 to 3600", "--seconds", "one --seconds or --frames"},
+    {"--frames", true,
+     [](const char* v, Options* o) {
+         return command_line::ParseWholeNumber(v, 1, host::FramesInSeconds(kMostSeconds), &o->frames);
+     },
+     "--frames takes 1 to " + std::to_string(host::FramesInSeconds(kMostSeconds)), "--seconds",
+     "one --seconds or --frames"},
+    {"--refresh", true, [](const char* v, Options* o) { return command_line::ParseChosenRate(v, &o->script.refresh); },
+     "--refresh takes 50 to 250 (hertz)"},
+};
+
+// What the options ask for, checked as a whole; empty when it can be done.
+std::string ProblemWith(Options* options, const std::vector<const char*>& operands) {
+    if (operands.size() > 1) return "only one output file";
+    if (!operands.empty()) options->still = operands[0];
     // An hour at any refresh, and at least one frame.
-    if (seconds > 0) options->frames = std::max<int64_t>(host::FramesInSeconds(seconds, options->script.refresh), 1);
+    if (options->seconds > 0)
+        options->frames = std::max<int64_t>(host::FramesInSeconds(options->seconds, options->script.refresh), 1);
     const bool length_given = options->frames != 0;
     const bool recording = !options->video.empty() || !options->gif.empty();
-    if (recording && !options->still.empty()) return fail("one output: a PNG, --video or --gif");
-    if (!recording && options->still.empty()) return fail("no output file");
+    if (recording && !options->still.empty()) return "one output: a PNG, --video or --gif";
+    if (!recording && options->still.empty()) return "no output file";
     if (!options->video.empty() && !host::VideoContainerFor(options->video, &options->container))
-        return fail("--video makes .mp4, .webm or .mkv files");
+        return "--video makes .mp4, .webm or .mkv files";
     // A file's name says what it holds; a device or FIFO takes what it is given.
     if (!options->gif.empty() && host::MakesRegularFile(options->gif) && !host::EndsWith(options->gif, ".gif"))
-        return fail("--gif makes .gif files");
+        return "--gif makes .gif files";
     if (!options->still.empty() && host::MakesRegularFile(options->still) && !host::EndsWith(options->still, ".png"))
-        return fail("a picture is a .png file (--video and --gif make the others)");
-    if (!recording && length_given) return fail("--seconds and --frames are for --video and --gif");
-    if (recording && options->frame) return fail("--frame is for a PNG");
+        return "a picture is a .png file (--video and --gif make the others)";
+    if (!recording && length_given) return "--seconds and --frames are for --video and --gif";
+    if (recording && options->frame) return "--frame is for a PNG";
     // Players hold a GIF frame for at least 2 hundredths of a second.
     if (!options->gif.empty() && options->script.refresh.Hz() > kMostGifRefresh)
-        return fail("--gif takes --refresh up to " + std::to_string(kMostGifRefresh));
+        return "--gif takes --refresh up to " + std::to_string(kMostGifRefresh);
     if (recording && !length_given && options->script.inputs.empty())
-        return fail("a video or GIF needs --seconds, --frames, --key or --break");
-    return Parsed::kRun;
+        return "a video or GIF needs --seconds, --frames, --key or --break";
+    return "";
 }
 
 // Where the report goes: stdout, unless the picture itself went there.
@@ -371,13 +338,10 @@ bool RefusedForTerminal(const Options& options) {
 int main(int argc, char** argv) {
     host::TakeBrokenPipesAsErrors();
     Options options;
-    std::string message;
-    switch (ParseArguments(argc, argv, &options, &message)) {
-    case Parsed::kHelp: std::fputs(kUsage, stdout); return tools::PrintedToStdout(kName);
-    case Parsed::kVersion: std::fputs("zyk-capture " ZYK_VERSION "\n", stdout); return tools::PrintedToStdout(kName);
-    case Parsed::kUsageError: return tools::UsageError(kName, message, kUsage);
-    case Parsed::kRun: break;
-    }
+    const command_line::Reading reading = command_line::ReadOptions(argc, argv, kOptions, &options);
+    if (int code = command_line::AnswerReading(reading, kName, kUsage); code >= 0) return code;
+    const std::string problem = ProblemWith(&options, reading.operands);
+    if (!problem.empty()) return command_line::UsageError(kName, problem);
     if (RefusedForTerminal(options)) return 1;
     int code;
     if (!options.video.empty())
@@ -387,6 +351,6 @@ int main(int argc, char** argv) {
     else
         code = CaptureStill(options);
     // Anything printed that did not arrive is a failure too.
-    const int printed = tools::PrintedToStdout(kName);
+    const int printed = command_line::PrintedToStdout(kName);
     return printed != 0 ? printed : code;
 }

@@ -12,6 +12,7 @@
 
 #include "tests/support/capture_pictures.h"
 #include "harness/child_process.h"
+#include "tests/support/usage_error.h"
 #include "zyk_version.h"
 
 namespace {
@@ -42,8 +43,7 @@ TEST(BuildTools, AnswerHelpVersionAndUsageErrors) {
         EXPECT_NE(lost.err, "");
 
         const test::Outcome wrong = test::Run({tool.path, "--no-such-option", "x", "y"});
-        EXPECT_EQ(wrong.code, 2) << wrong.out;
-        EXPECT_NE(wrong.err.find("usage: "), std::string::npos) << wrong.err;
+        EXPECT_TRUE(test::IsUsageError(wrong, tool.name));
     }
 }
 
@@ -55,8 +55,7 @@ TEST(BuildTools, IconSizeIsReadStrictly) {
     for (const char* size : {" 64", "+64", "0x40", "64.0", "6e1", "15", "2048", ""}) {
         SCOPED_TRACE(std::string("\"") + size + "\"");
         const test::Outcome wrong = test::Run({ZYK_MAKE_ICON, size, icon});
-        EXPECT_EQ(wrong.code, 2) << wrong.err;
-        EXPECT_NE(wrong.err.find("usage: "), std::string::npos) << wrong.err;
+        EXPECT_TRUE(test::IsUsageError(wrong, "make_icon"));
         EXPECT_EQ(test::FilesIn(dir), std::vector<std::string>{});
     }
     const test::Outcome made = test::Run({ZYK_MAKE_ICON, "64", icon});

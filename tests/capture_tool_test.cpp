@@ -15,6 +15,7 @@
 #include "effects/effects.h"
 #include "harness/child_process.h"
 #include "tests/support/terminal_reading.h"
+#include "tests/support/usage_error.h"
 #include "tests/support/test_runs.h"
 
 namespace {
@@ -87,9 +88,7 @@ TEST(CaptureTool, BadArgumentsAreUsageErrorsAndWriteNothing) {
     for (const std::string& args : kBad) {
         SCOPED_TRACE(args);
         const Outcome result = Capture(args);
-        EXPECT_EQ(result.code, 2);
-        EXPECT_NE(result.err.find("usage:"), std::string::npos);
-        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(test::IsUsageError(result, "zyk-capture"));
         EXPECT_EQ(test::FilesIn(dir), std::vector<std::string>{});
     }
     rmdir(dir.c_str());

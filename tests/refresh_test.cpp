@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/emulated/emulated_pc.h"
+#include "platform/command_line/option_values.h"
 #include "platform/live_run/refresh_choice.h"
 #include "platform/live_run/retrace_pacer.h"
 #include "tests/support/test_runs.h"
@@ -51,7 +52,7 @@ TEST(RefreshRate, ReadsDecimalHertzExactly) {
     };
     for (const Case& c : kCases) {
         RefreshRate rate = {7, 7};
-        EXPECT_EQ(host::ParseRateHz(c.text, &rate), c.good) << c.text;
+        EXPECT_EQ(command_line::ParseRateHz(c.text, &rate), c.good) << c.text;
         if (!c.good) continue;
         EXPECT_EQ(rate.numerator, c.numerator) << c.text;
         EXPECT_EQ(rate.denominator, c.denominator) << c.text;
@@ -120,7 +121,7 @@ TEST(RefreshChoice, TakesVgaDisplayOrHertzFrom50To250) {
     };
     for (const Case& c : kCases) {
         host::RefreshChoice choice;
-        EXPECT_EQ(host::ParseRefreshChoice(c.text, &choice), c.good) << c.text;
+        EXPECT_EQ(command_line::ParseRefreshChoice(c.text, &choice), c.good) << c.text;
         if (!c.good) continue;
         EXPECT_EQ(choice.kind, c.kind) << c.text;
         if (c.kind == K::kFixed) {
@@ -208,12 +209,12 @@ TEST(RefreshChoice, PacesEveryCaseOfTheTableThePageSharesWithZyk) {
         fields >> refused;
         SCOPED_TRACE(line);
         host::RefreshChoice choice;
-        const bool taken = refresh == "-" || host::ParseRefreshChoice(refresh.c_str(), &choice);
+        const bool taken = refresh == "-" || command_line::ParseRefreshChoice(refresh.c_str(), &choice);
         EXPECT_EQ(taken, refused != "refused");
         if (!taken) choice = host::RefreshChoice{};
         RefreshRate display = {0, 1};
         if (display_text != "0") {
-            ASSERT_TRUE(host::ParseRateHz(display_text.c_str(), &display));
+            ASSERT_TRUE(command_line::ParseRateHz(display_text.c_str(), &display));
         }
         const host::Pace pace = host::ChoosePace(choice, display);
         EXPECT_NEAR(pace.rate.Hz(), pace_hz, 1e-3);

@@ -43,11 +43,11 @@ TEST(StrictNumbers, WholeNumbersAreDigitsOnlyAndInRange) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string("\"") + c.text + "\"");
         int64_t value = -1;
-        EXPECT_EQ(tools::ParseWholeNumber(c.text, c.low, c.high, &value), c.taken);
+        EXPECT_EQ(command_line::ParseWholeNumber(c.text, c.low, c.high, &value), c.taken);
         EXPECT_EQ(value, c.taken ? c.value : -1);  // untouched when refused
     }
     int64_t value;
-    EXPECT_FALSE(tools::ParseWholeNumber(nullptr, 0, 10, &value));
+    EXPECT_FALSE(command_line::ParseWholeNumber(nullptr, 0, 10, &value));
 }
 
 TEST(StrictNumbers, SecondsAreDigitsWithAtMostOnePoint) {
@@ -66,7 +66,7 @@ TEST(StrictNumbers, SecondsAreDigitsWithAtMostOnePoint) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string("\"") + c.text + "\"");
         double value = -1;
-        EXPECT_EQ(tools::ParseSeconds(c.text, 3600, &value), c.taken);
+        EXPECT_EQ(command_line::ParseSeconds(c.text, 3600, &value), c.taken);
         EXPECT_EQ(value, c.taken ? c.value : -1);
     }
 }
@@ -100,13 +100,13 @@ TEST(StrictNumbers, TimesOfDayAreTwoDigitsAFieldAndAValidTime) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string("\"") + c.text + "\"");
         int32_t value = -1;
-        EXPECT_EQ(tools::ParseTimeOfDay(c.text, &value), c.centiseconds >= 0);
+        EXPECT_EQ(command_line::ParseTimeOfDay(c.text, &value), c.centiseconds >= 0);
         EXPECT_EQ(value, c.centiseconds);
     }
 }
 
 TEST(StrictNumbers, AnOptionComesOnce) {
-    tools::SeenOptions seen;
+    command_line::SeenOptions seen;
     EXPECT_TRUE(seen.First("--frame"));
     EXPECT_TRUE(seen.First("--clock"));
     EXPECT_FALSE(seen.First("--frame"));

@@ -1,6 +1,6 @@
 // The project's scripts and benchmarks keep the command-line habits of its
 // programs: --help on standard output, --version as "NAME VERSION", a usage
-// error is exit code 2 with the usage on standard error, and a lost write is
+// error is exit code 2 with one line and a pointer to --help on standard error, and a lost write is
 // exit code 1 with a message. Each runs in a copy of its part of the tree,
 // with recording stand-ins for what would do real work (apt-get, cmake,
 // ctest, DOSBox, Chromium, Xvfb...), so that a script that went on to
@@ -21,6 +21,7 @@
 
 #include "harness/child_process.h"
 #include "tests/support/terminal_reading.h"
+#include "tests/support/usage_error.h"
 #include "zyk_version.h"
 
 namespace {
@@ -56,11 +57,11 @@ struct Program {
 // anything is built; other arguments go to the program they build and start.
 // clang-format off
 const Program kPrograms[] = {
-    {"test_all", "test-all", "tools/test-all", {"tools/test-all", "tools/lib/print_version.sh"}, {"tools/install-packages"}, {}, false, false},
-    {"install_packages", "install-packages", "tools/install-packages", {"tools/install-packages", "tools/lib/print_version.sh"}, {}, {},
+    {"test_all", "test-all", "tools/test-all", {"tools/test-all", "tools/lib/print_version.sh", "tools/lib/command_line.sh"}, {"tools/install-packages"}, {}, false, false},
+    {"install_packages", "install-packages", "tools/install-packages", {"tools/install-packages", "tools/lib/print_version.sh", "tools/lib/command_line.sh"}, {}, {},
      false, false},
     {"run_in_dosbox", "run-in-dosbox", "tools/run-in-dosbox", {"tools/run-in-dosbox", "tools/lib/print_version.sh"}, {}, {}, false, false},
-    {"build_web", "build-web", "tools/build-web", {"tools/build-web", "tools/lib/print_version.sh"}, {}, {}, false, false},
+    {"build_web", "build-web", "tools/build-web", {"tools/build-web", "tools/lib/print_version.sh", "tools/lib/command_line.sh"}, {}, {}, false, false},
     {"run_web", "run-web", "tools/run-web", {"tools/run-web", "tools/lib/command_line.cjs"}, {"tools/build-web"}, {}, false, false},
     {"run_intro", "run-intro", "tools/run-intro", {"tools/run-intro", "tools/lib/print_version.sh"}, {"tools/install-packages"},
      {{"build/zyk", ZYK_BINARY}}, false, true},
@@ -85,6 +86,11 @@ const Program kPrograms[] = {
      {"bench/terminal_output.sh", "bench/terminal_output.py"}, {}, {}, false, false},
 };
 // clang-format on
+
+// The name its usage errors go by: a wrapper's are the program's it starts.
+std::string UsageName(const Program& program) {
+    return program.builds_first ? fs::path(program.built.at(0).first).filename().string() : program.name;
+}
 
 // Its label, in gtest's messages.
 void PrintTo(const Program& program, std::ostream* out) { *out << program.label; }
@@ -191,9 +197,9 @@ TEST_P(ToolsCommandLine, AnswersHelpVersionAndUsageErrorsWithoutStartingWork) {
     {
         SCOPED_TRACE("an unknown option");
         const test::Outcome wrong = tree.Run(program, "--no-such-option");
-        EXPECT_EQ(wrong.code, 2) << wrong.err;
-        EXPECT_EQ(wrong.out, "");
-        EXPECT_NE(wrong.err.find("usage: "), std::string::npos) << wrong.err;
+        EXPECT_TRUE(test::IsUsageError(wrong, UsageName(program)));
+        // Worded as the programs word it.
+        EXPECT_EQ(wrong.err.rfind(UsageName(program) + ": unknown option '--no-such-option'\n", 0), 0u) << wrong.err;
         EXPECT_EQ(tree.Started(program.builds_first), "");
     }
 }
@@ -236,8 +242,7 @@ TEST(ToolsCommandLineNumbers, LooseNumbersAndRepeatedOptionsAreUsageErrors) {
         for (const char* arguments : c.arguments) {
             SCOPED_TRACE(std::string(c.label) + " " + arguments);
             const test::Outcome wrong = tree.Run(*program, arguments);
-            EXPECT_EQ(wrong.code, 2) << wrong.err;
-            EXPECT_NE(wrong.err.find("usage: "), std::string::npos) << wrong.err;
+            EXPECT_TRUE(test::IsUsageError(wrong, UsageName(*program)));
             EXPECT_EQ(tree.Started(program->builds_first), "");
         }
     }
@@ -333,7 +338,8 @@ TEST(RunIntro, ShowsItsBuildOnATerminal) {
     EXPECT_EQ(run.ExitCode(), 2) << shown;  // zyk's answer to the argument it was passed
     for (const char* part : {"building zyk, zyk-capture and ZYK.COM in build/", " 40%", "100%"})
         EXPECT_NE(shown.find(part), std::string::npos) << part << " in: " << shown;
-    EXPECT_NE(shown.find("\r\033[Kzyk: unknown argument '--no-such-option'\r\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\r\033[Kzyk: unknown option '--no-such-option'\r\nTry 'zyk --help'.\r\n"), std::string::npos)
+        << shown;
 }
 
 // tools/test-all keeps its output short: a line a step, ctest's closing line

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "harness/child_process.h"
+#include "tests/support/usage_error.h"
 
 namespace {
 
@@ -61,16 +62,46 @@ TEST(ZykCommand, HelpThatCannotBeWrittenIsExitOne) {
 }
 
 TEST(ZykCommand, AnyOtherArgumentIsAUsageError) {
-    for (const char* arguments :
-         {"--bogus", "-x", "now", "--terminal --fast", "--help=1", "--window-id", "--window-id 12z", "--window-id 0x",
-          "--window-id 0", "--window-id -5", "--window-id 0x100000000", "--window-id 077x", "--root --terminal",
-          "--root --window-id 5", "--window-id=5", "--terminal --terminal", "--root --root",
-          "--refresh vga --refresh 70", "--window-id 5 --window-id 6"}) {
+    for (const char* arguments : {"--bogus",
+                                  "-x",
+                                  "now",
+                                  "--terminal --fast",
+                                  "--help=1",
+                                  "--window-id",
+                                  "--window-id 12z",
+                                  "--window-id 0x",
+                                  "--window-id 0",
+                                  "--window-id -5",
+                                  "--window-id 0x100000000",
+                                  "--window-id 077x",
+                                  "--root --terminal",
+                                  "--root --window-id 5",
+                                  "--window-id=5",
+                                  "--terminal --terminal",
+                                  "--root --root",
+                                  "--refresh vga --refresh 70",
+                                  "--window-id 5 --window-id 6",
+                                  "-- --terminal",
+                                  "--terminal -- now"}) {
         SCOPED_TRACE(arguments);
         const Outcome outcome = RunZyk(arguments);
-        EXPECT_EQ(outcome.code, 2);
-        EXPECT_NE(outcome.err.find("usage: zyk"), std::string::npos) << outcome.err;
-        EXPECT_EQ(outcome.out, "");
+        EXPECT_TRUE(test::IsUsageError(outcome, "zyk"));
+    }
+}
+
+// The one line says what was not taken, as every program of ours words it.
+TEST(ZykCommand, UsageErrorsNameWhatWasNotTaken) {
+    struct Case {
+        const char* arguments;
+        const char* line;
+    };
+    for (const Case& c :
+         {Case{"--bogus", "zyk: unknown option '--bogus'\n"}, Case{"now", "zyk: unknown argument 'now'\n"},
+          Case{"-- --terminal", "zyk: unknown argument '--terminal'\n"},
+          Case{"--root --root", "zyk: --root given twice\n"}}) {
+        SCOPED_TRACE(c.arguments);
+        const Outcome outcome = RunZyk(c.arguments);
+        EXPECT_EQ(outcome.err, std::string(c.line) + "Try 'zyk --help'.\n");
     }
 }
 
@@ -81,14 +112,11 @@ TEST(ZykCommand, RefreshTakesVgaDisplayOrHertzFrom50To250) {
           "--refresh 60 --refresh 60", "--refresh vga --terminal --refresh display"}) {
         SCOPED_TRACE(arguments);
         const Outcome outcome = RunZyk(arguments);
-        EXPECT_EQ(outcome.code, 2);
-        EXPECT_EQ(outcome.err.rfind("zyk: ", 0), 0u) << outcome.err;
-        EXPECT_NE(outcome.err.find("usage: zyk"), std::string::npos) << outcome.err;
-        EXPECT_EQ(outcome.out, "");
+        EXPECT_TRUE(test::IsUsageError(outcome, "zyk"));
     }
     // Good values pass the command line, and the run then finds nowhere to show it.
     for (const char* arguments : {"--refresh vga", "--refresh display", "--refresh 50", "--refresh 250",
-                                  "--refresh 59.94", "--terminal --refresh 144"}) {
+                                  "--refresh 59.94", "--terminal --refresh 144", "--terminal --"}) {
         SCOPED_TRACE(arguments);
         EXPECT_EQ(RunZyk(arguments).code, 1);
     }

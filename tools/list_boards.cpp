@@ -63,10 +63,10 @@ std::string Lines(const std::vector<Board>& boards) {
 
 int main(int argc, char** argv) {
     host::TakeBrokenPipesAsErrors();
-    if (const int answered = tools::AnswerHelpOrVersion(argc, argv, "list_boards", kUsage); answered >= 0)
+    if (const int answered = command_line::AnswerHelpOrVersion(argc, argv, "list_boards", kUsage); answered >= 0)
         return answered;
     if (argc != 2 || (argv[1][0] == '-' && argv[1][1]))
-        return tools::UsageError("list_boards", "takes one output file", kUsage);
+        return command_line::UsageError("list_boards", "takes one output file");
     std::vector<Board> boards;
     for (const uint8_t* message : ScrollMessages) AddBoards(Text(message), &boards);
     if (boards.empty()) {

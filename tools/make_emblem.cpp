@@ -216,14 +216,14 @@ std::string Source(const Picture& picture) {
 
 int main(int argc, char** argv) {
     host::TakeBrokenPipesAsErrors();
-    if (const int answered = tools::AnswerHelpOrVersion(argc, argv, "make_emblem", kUsage); answered >= 0)
+    if (const int answered = command_line::AnswerHelpOrVersion(argc, argv, "make_emblem", kUsage); answered >= 0)
         return answered;
-    if (argc > 2) return tools::UsageError("make_emblem", "too many arguments", kUsage);
+    if (argc > 2) return command_line::UsageError("make_emblem", "too many arguments");
     std::string output;
     if (argc == 2) {
         const std::string argument = argv[1];
         if (argument.empty() || argument[0] == '-')
-            return tools::UsageError("make_emblem", "bad argument '" + argument + "'", kUsage);
+            return command_line::UsageError("make_emblem", "bad argument '" + argument + "'");
         output = argument;
     }
 
@@ -236,7 +236,7 @@ int main(int argc, char** argv) {
     const std::string text = Source(picture);
     if (output.empty()) {
         std::fputs(text.c_str(), stdout);
-        return tools::PrintedToStdout("make_emblem");
+        return command_line::PrintedToStdout("make_emblem");
     }
     std::string error;
     if (host::WriteWholeFile(output, text, &error)) return 0;

@@ -125,7 +125,7 @@ bool EncodePng(const std::vector<Rgba>& pixels, int size, std::string* bytes) {
 
 bool ParseSize(const char* text, int* size) {
     int64_t value;
-    if (!tools::ParseWholeNumber(text, 16, 1024, &value)) return false;
+    if (!command_line::ParseWholeNumber(text, 16, 1024, &value)) return false;
     if (value % kCells != 0 && kCells % value != 0) return false;
     *size = int(value);
     return true;
@@ -135,11 +135,11 @@ bool ParseSize(const char* text, int* size) {
 
 int main(int argc, char** argv) {
     host::TakeBrokenPipesAsErrors();
-    if (const int answered = tools::AnswerHelpOrVersion(argc, argv, "make_icon", kUsage); answered >= 0)
+    if (const int answered = command_line::AnswerHelpOrVersion(argc, argv, "make_icon", kUsage); answered >= 0)
         return answered;
-    if (argc != 3) return tools::UsageError("make_icon", "takes a size and an output file", kUsage);
+    if (argc != 3) return command_line::UsageError("make_icon", "takes a size and an output file");
     int size;
-    if (!ParseSize(argv[1], &size)) return tools::UsageError("make_icon", "bad size " + std::string(argv[1]), kUsage);
+    if (!ParseSize(argv[1], &size)) return command_line::UsageError("make_icon", "bad size " + std::string(argv[1]));
 
     Rgba ramp[RampTop + 1];
     if (!WhiteRamp(ramp)) {

@@ -211,7 +211,7 @@ bool Source(const Font& font, const std::string& font_name, std::string* text, s
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const int answered = tools::AnswerHelpOrVersion(argc, argv, "make_text_font", kUsage); answered >= 0)
+    if (const int answered = command_line::AnswerHelpOrVersion(argc, argv, "make_text_font", kUsage); answered >= 0)
         return answered;
     std::string font_path = ZYK_TEXT_FONT_DEFAULT, output;
     for (int k = 1; k < argc; ++k) {
@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
         if (argument == "--font" && k + 1 < argc) {
             font_path = argv[++k];
         } else if (argument.empty() || argument[0] == '-' || !output.empty()) {
-            return tools::UsageError("make_text_font", "bad argument '" + argument + "'", kUsage);
+            return command_line::UsageError("make_text_font", "bad argument '" + argument + "'");
         } else {
             output = argument;
         }
@@ -236,7 +236,7 @@ int main(int argc, char** argv) {
     }
     if (output.empty()) {
         std::fputs(text.c_str(), stdout);
-        return tools::PrintedToStdout("make_text_font");
+        return command_line::PrintedToStdout("make_text_font");
     }
     if (host::WriteWholeFile(output, text, &error)) return 0;
     std::fprintf(stderr, "make_text_font: %s\n", error.c_str());

@@ -192,10 +192,11 @@ std::string PackedCom(const std::string& unpacker, const std::string& image, std
 
 int main(int argc, char** argv) {
     host::TakeBrokenPipesAsErrors();
-    if (const int answered = tools::AnswerHelpOrVersion(argc, argv, "pack_com", kUsage); answered >= 0) return answered;
+    if (const int answered = command_line::AnswerHelpOrVersion(argc, argv, "pack_com", kUsage); answered >= 0)
+        return answered;
     for (int k = 1; k < argc; ++k)
-        if (argv[k][0] == '-') return tools::UsageError("pack_com", std::string("unknown option ") + argv[k], kUsage);
-    if (argc != 4) return tools::UsageError("pack_com", "takes an unpacker, an image and an output", kUsage);
+        if (argv[k][0] == '-') return command_line::UsageError("pack_com", command_line::UnknownOption(argv[k]));
+    if (argc != 4) return command_line::UsageError("pack_com", "takes an unpacker, an image and an output");
     std::string unpacker, image, error;
     if (!ReadInput(argv[1], &unpacker, &error) || !ReadInput(argv[2], &image, &error)) {
         std::fprintf(stderr, "pack_com: %s\n", error.c_str());

@@ -71,9 +71,9 @@ bool ReadInput(const std::string& path, std::string* bytes, std::string* error) 
 
 int main(int argc, char** argv) {
     host::TakeBrokenPipesAsErrors();
-    if (const int answered = tools::AnswerHelpOrVersion(argc, argv, "zip_normalise", kUsage); answered >= 0)
+    if (const int answered = command_line::AnswerHelpOrVersion(argc, argv, "zip_normalise", kUsage); answered >= 0)
         return answered;
-    if (argc != 3) return tools::UsageError("zip_normalise", "takes an input and an output", kUsage);
+    if (argc != 3) return command_line::UsageError("zip_normalise", "takes an input and an output");
     const std::string input = argv[1], output = argv[2];
     std::string zip, error;
     if (!ReadInput(input, &zip, &error)) {

@@ -3,7 +3,7 @@
 # read_bench_options OPTION "$@" reads --help, --version, OPTION PATH (the
 # program to run, into $program), --seconds N (into $seconds) and, where
 # $runs is set beforehand, --runs R (into $runs), each once. The script
-# defines usage, version and usage_error, and sources
+# defines usage, version and $program_name, and sources
 # tools/lib/command_line.sh, first.
 read_bench_options() {
     local option=$1
@@ -18,10 +18,10 @@ read_bench_options() {
             [ $# -ge 2 ] && is_seconds "$2" 3600 || usage_error "--seconds takes a number of seconds up to 3600"
             seconds="$2"; shift 2 ;;
         --runs)
-            [ -n "${runs:-}" ] || usage_error "unknown argument '$1'"
+            [ -n "${runs:-}" ] || unknown "$1"
             [ $# -ge 2 ] && is_whole "$2" 1 99 || usage_error "--runs takes 1 to 99"
             runs="$2"; shift 2 ;;
-        *) usage_error "unknown argument '$1'" ;;
+        *) unknown "$1" ;;
         esac
     done
 }

@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-namespace tools {
+namespace command_line {
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -87,6 +87,6 @@ private:
     std::set<std::string> seen_;
 };
 
-}  // namespace tools
+}  // namespace command_line
 
 #endif

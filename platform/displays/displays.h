@@ -25,8 +25,6 @@ bool RunInTerminal(RefreshChoice refresh, uint8_t* exit_code, std::string* reaso
 // window is destroyed; false with a one-line reason when there is no such
 // window or no display.
 bool RunAsScreensaver(RefreshChoice refresh, unsigned long window_id, std::string* reason);
-// An X window id as screensavers pass it: decimal, or hexadecimal after 0x.
-bool ParseWindowId(const char* text, unsigned long* id);
 
 }  // namespace host
 

@@ -46,10 +46,8 @@ std::string RateFraction(RefreshRate rate);
 // "70.086", "60", "59.94": at most three decimals, no trailing zeros.
 std::string RateHz(RefreshRate rate);
 
-// A rate written as a decimal number of hertz ("60", "59.94", "72.5"), with
-// at most six decimals, read exactly; false for anything else, zero
-// included, and for a rate whose fraction does not fit 32 bits.
-bool ParseRateHz(const char* text, RefreshRate* rate);
+// In lowest terms; false where that does not fit 32 bits.
+bool InLowestTerms(uint64_t numerator, uint64_t denominator, RefreshRate* rate);
 
 }  // namespace host
 

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 namespace host {
 namespace {
@@ -14,21 +13,6 @@ constexpr double kFastestDisplayHz = 1000;
 constexpr double kDefaultTolerance = 0.03;
 
 }  // namespace
-
-bool ParseRefreshChoice(const char* text, RefreshChoice* choice) {
-    if (!std::strcmp(text, "vga")) {
-        *choice = {RefreshChoice::kVga, kVgaRefresh};
-        return true;
-    }
-    if (!std::strcmp(text, "display")) {
-        *choice = {RefreshChoice::kDisplay, kVgaRefresh};
-        return true;
-    }
-    RefreshRate rate;
-    if (!ParseRateHz(text, &rate) || rate.Hz() < kLowestChosenHz || rate.Hz() > kHighestChosenHz) return false;
-    *choice = {RefreshChoice::kFixed, rate};
-    return true;
-}
 
 bool BelievableDisplayRate(RefreshRate display) {
     if (display.numerator == 0 || display.denominator == 0) return false;

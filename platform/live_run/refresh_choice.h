@@ -13,12 +13,10 @@ struct RefreshChoice {
     RefreshRate rate;  // for kFixed
 };
 
-// A rate asked for lies in 50..250 Hz.
+// A rate asked for lies in 50..250 Hz (platform/command_line/option_values.h
+// reads it).
 constexpr double kLowestChosenHz = 50;
 constexpr double kHighestChosenHz = 250;
-
-// "vga", "display" or a number of hertz from 50 to 250; false for anything else.
-bool ParseRefreshChoice(const char* text, RefreshChoice* choice);
 
 // A refresh a display reports that can be believed: 0 or an absurd rate
 // means the display does not know its own.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "harness/child_process.h"
+#include "tests/support/usage_error.h"
 
 namespace {
 
@@ -141,9 +142,7 @@ TEST(RunInDosBox, OptionsAndExtraArgumentsAreUsageErrors) {
     for (const std::string& arguments : {std::string("--bogus"), std::string("-h"), com + " " + com}) {
         SCOPED_TRACE(arguments);
         const Outcome outcome = dosbox.Run(arguments);
-        EXPECT_EQ(outcome.code, 2);
-        EXPECT_NE(outcome.err.find("usage: run-in-dosbox"), std::string::npos) << outcome.err;
-        EXPECT_EQ(outcome.out, "");
+        EXPECT_TRUE(test::IsUsageError(outcome, "run-in-dosbox"));
         EXPECT_FALSE(dosbox.Started());
     }
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/command_line/option_values.h"
 #include "platform/emulated/refresh_rate.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "platform/command_line/strict_numbers.h"
@@ -38,7 +39,7 @@ uint64_t DigitsValue(const std::string& digits) {
 
 void CheckWholeNumber(const std::string& text, int64_t low, int64_t high) {
     int64_t value = -1;
-    const bool taken = tools::ParseWholeNumber(text.c_str(), low, high, &value);
+    const bool taken = command_line::ParseWholeNumber(text.c_str(), low, high, &value);
     const bool expected =
         AllDigits(text) && DigitsAtMost(text, uint64_t(high)) && (low == 0 || !DigitsAtMost(text, uint64_t(low) - 1));
     FUZZ_CHECK(taken == expected);
@@ -59,7 +60,7 @@ bool ReadDecimal(const std::string& text, std::string* digits, int* decimals) {
 
 void CheckSeconds(const std::string& text, double most) {
     double seconds = -1;
-    const bool taken = tools::ParseSeconds(text.c_str(), most, &seconds);
+    const bool taken = command_line::ParseSeconds(text.c_str(), most, &seconds);
     std::string digits;
     int decimals = 0;
     bool expected = ReadDecimal(text, &digits, &decimals) && digits.size() <= 15;
@@ -76,7 +77,7 @@ void CheckSeconds(const std::string& text, double most) {
 
 void CheckTimeOfDay(const std::string& text) {
     int32_t centiseconds = -1;
-    const bool taken = tools::ParseTimeOfDay(text.c_str(), &centiseconds);
+    const bool taken = command_line::ParseTimeOfDay(text.c_str(), &centiseconds);
     bool expected = text.size() == 11 && text[2] == ':' && text[5] == ':' && text[8] == '.';
     int fields[4] = {};
     for (int k = 0; expected && k < 4; ++k) {
@@ -91,7 +92,7 @@ void CheckTimeOfDay(const std::string& text) {
 
 void CheckRateHz(const std::string& text) {
     host::RefreshRate rate = {7, 7};
-    const bool taken = host::ParseRateHz(text.c_str(), &rate);
+    const bool taken = command_line::ParseRateHz(text.c_str(), &rate);
     std::string digits;
     int decimals = 0;
     const size_t point = text.find('.');

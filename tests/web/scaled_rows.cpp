@@ -24,8 +24,9 @@ int UsageError(const char* why) {
 int main(int argc, char** argv) {
     int64_t width = 0, height = 0, rows = 0;
     if (argc != 4) return UsageError("three numbers");
-    if (!tools::ParseWholeNumber(argv[1], 1, 4096, &width) || !tools::ParseWholeNumber(argv[2], 1, 4096, &height) ||
-        !tools::ParseWholeNumber(argv[3], 1, 16384, &rows))
+    if (!command_line::ParseWholeNumber(argv[1], 1, 4096, &width) ||
+        !command_line::ParseWholeNumber(argv[2], 1, 4096, &height) ||
+        !command_line::ParseWholeNumber(argv[3], 1, 16384, &rows))
         return UsageError("sizes are whole numbers from 1");
     const size_t pixels = size_t(width) * size_t(height);
     std::vector<uint8_t> rgb(pixels * 3);

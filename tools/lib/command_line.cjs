@@ -29,13 +29,19 @@ function answer(name, text) {
   process.exit(0);
 }
 
-// The script's usage error: usageError(name, usage)(message) says what is
-// wrong, then the usage, and ends with code 2.
-function usageError(name, usage) {
+// The script's usage error: usageError(name)(message) says what is wrong,
+// on one line, and where the usage is, and ends with code 2.
+function usageError(name) {
   return (message) => {
-    process.stderr.write(`${name}: ${message}\n${usage}`);
+    process.stderr.write(`${name}: ${message}\nTry '${name} --help'.\n`);
     process.exit(2);
   };
+}
+
+// What a script says of an argument it does not take: an option when it
+// starts with a dash, else an argument.
+function unknown(arg) {
+  return /^-./.test(arg) ? `unknown option '${arg}'` : `unknown argument '${arg}'`;
 }
 
 // For --version: answers "NAME 1.0.0" from the one version number, in
@@ -81,4 +87,4 @@ function optionsSeen(usageError) {
   };
 }
 
-module.exports = { writeAll, answer, usageError, version, wholeNumber, seconds, optionsSeen };
+module.exports = { writeAll, answer, usageError, unknown, version, wholeNumber, seconds, optionsSeen };

@@ -385,32 +385,6 @@ std::unique_ptr<SaverWindow> OpenInTime(unsigned long id, std::string* reason) {
 
 }  // namespace
 
-bool ParseWindowId(const char* text, unsigned long* id) {
-    if (!text || !*text) return false;
-    int base = 10;
-    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        text += 2;
-    }
-    unsigned long value = 0;
-    for (const char* c = text; *c; ++c) {
-        int digit;
-        if (*c >= '0' && *c <= '9')
-            digit = *c - '0';
-        else if (base == 16 && *c >= 'a' && *c <= 'f')
-            digit = *c - 'a' + 10;
-        else if (base == 16 && *c >= 'A' && *c <= 'F')
-            digit = *c - 'A' + 10;
-        else
-            return false;
-        if (value > (0xFFFFFFFFul - unsigned(digit)) / unsigned(base)) return false;  // X ids are 32 bits
-        value = value * unsigned(base) + unsigned(digit);
-    }
-    if (!*text || value == 0) return false;
-    *id = value;
-    return true;
-}
-
 bool RunAsScreensaver(RefreshChoice refresh, unsigned long window_id, std::string* reason) {
     EndOnSignals();
     const std::unique_ptr<SaverWindow> opened = OpenInTime(window_id, reason);

@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "platform/command_line/option_values.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/live_run/refresh_choice.h"
 
@@ -47,7 +48,8 @@ PageChoice& Current() {
     if (read) return current;
     read = true;
     char text[32];
-    if (JsRefreshParameter(text, sizeof text) == 0 && !ParseRefreshChoice(text, &current.choice)) JsWarnRefresh();
+    if (JsRefreshParameter(text, sizeof text) == 0 && !command_line::ParseRefreshChoice(text, &current.choice))
+        JsWarnRefresh();
     current.pace = ChoosePace(current.choice, current.display);
     return current;
 }

@@ -56,7 +56,7 @@ int FixedClock() {
     if (fixed != -2) return fixed;
     char text[32];
     int32_t centiseconds = -1;
-    if (JsClockParameter(text, sizeof text) == 0 && !tools::ParseTimeOfDay(text, &centiseconds)) {
+    if (JsClockParameter(text, sizeof text) == 0 && !command_line::ParseTimeOfDay(text, &centiseconds)) {
         JsWarnClock();
         centiseconds = -1;
     }

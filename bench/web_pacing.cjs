@@ -104,7 +104,7 @@ try {
 } catch (error) {
   fail(`no playwright-core (${error.code || error.message}); run it through bench/web-pacing after cmake --build build`, 1);
 }
-const chromiumPath = require('../tests/web/zyk_page.cjs').findChromium();
+const chromiumPath = require('../harness/web/browsers.cjs').findChromium();
 const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK']).toString());
 
 // utime + stime, in seconds, of a process and all its descendants.

@@ -1,11 +1,9 @@
 // The program core: start-up, the frame loop, the exit and the break key.
+// Its entry, RunIntro, is declared with the machine it runs on (pc.h).
 #ifndef ZYK_CORE_INTRO_H
 #define ZYK_CORE_INTRO_H
 
 #include "platform/pc.h"
-
-// The whole run, from the zeroed start to EndProcess; never returns.
-[[noreturn]] void RunIntro();
 
 void InitConsole();
 void InitScene();

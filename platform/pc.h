@@ -1,6 +1,7 @@
 // The PC as the intro sees it: every machine operation that core/ and
-// effects/ may use, and nothing else. platform/dos/ implements it on the real
-// machine (BIOS, DOS, VGA ports), platform/emulated/ on the emulated PC.
+// effects/ may use, and nothing else, and the program the machine starts.
+// platform/dos/ implements it on the real machine (BIOS, DOS, VGA ports),
+// platform/emulated/ on the emulated PC; neither sees more of the intro.
 //
 // This header must stay freestanding: it is compiled for a 16-bit real-mode
 // .COM as well as for the host.
@@ -81,6 +82,12 @@ ClockTime ReadClock();                               // 2Ch
 FarAddress ReadVector(uint8_t number);               // 35h
 void SetVector(uint8_t number, FarAddress handler);  // 25h
 [[noreturn]] void EndProcess(uint8_t code);          // 4Ch
+
+// ---- The program -----------------------------------------------------------
+// The whole run, from the zeroed start to EndProcess; never returns. core/
+// defines it, and the machine starts it: ZYK.COM's entry, or the emulated
+// PC's RunProgram.
+[[noreturn]] void RunIntro();
 
 // ---- The break key ----------------------------------------------------------
 // OnBreakKey is the INT 1Bh handler: it sets BreakRequested and returns from

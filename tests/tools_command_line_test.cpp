@@ -72,9 +72,9 @@ const Program kPrograms[] = {
     {"frame_cost", "frame-cost", "bench/frame-cost", {"bench/frame-cost", "tools/lib/print_version.sh"}, {"tools/install-packages"},
      {{"build/bench/zyk-dos-bench", ZYK_DOS_BENCH}}, false, true},
 #endif
-    {"web_pacing", "web-pacing", "bench/web-pacing", {"bench/web-pacing", "bench/web_pacing.cjs", "tools/lib/command_line.cjs"}, {}, {},
+    {"web_pacing", "web-pacing", "bench/web-pacing", {"bench/web-pacing", "bench/web_pacing.cjs", "tools/lib/command_line.cjs", "harness/web/browsers.cjs"}, {}, {},
      false, false},
-    {"web_pacing_cjs", "web_pacing.cjs", "node bench/web_pacing.cjs", {"bench/web_pacing.cjs", "tools/lib/command_line.cjs"}, {}, {}, false, false},
+    {"web_pacing_cjs", "web_pacing.cjs", "node bench/web_pacing.cjs", {"bench/web_pacing.cjs", "tools/lib/command_line.cjs", "harness/web/browsers.cjs"}, {}, {}, false, false},
     {"window_pacing", "window_pacing.sh", "bench/window_pacing.sh", {"bench/window_pacing.sh", "bench/lib/xvfb_window.sh", "tools/lib/print_version.sh", "tools/lib/command_line.sh", "bench/lib/bench_options.sh"}, {}, {}, false, false},
     {"window_smoothness", "window_smoothness.sh", "bench/window_smoothness.sh", {"bench/window_smoothness.sh", "bench/lib/xvfb_window.sh", "tools/lib/print_version.sh", "tools/lib/command_line.sh", "bench/lib/bench_options.sh"}, {}, {}, false, false},
     {"screensaver_cpu", "screensaver_cpu.sh", "bench/screensaver_cpu.sh", {"bench/screensaver_cpu.sh", "bench/lib/xvfb_window.sh", "tools/lib/print_version.sh", "tools/lib/command_line.sh", "bench/lib/bench_options.sh"}, {}, {}, false, false},

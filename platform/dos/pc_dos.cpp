@@ -7,7 +7,6 @@
 // loads DS or ES puts it back before the compiler sees it again.
 #include <stddef.h>
 
-#include "core/intro.h"
 #include "platform/dos/dot_lattice_layout.h"
 #include "platform/dos/real_mode.h"
 

@@ -2,8 +2,6 @@
 // relies on of the real BIOS, DOS or VGA register, on the Machine's state.
 #include "platform/emulated/emulated_pc.h"
 
-#include "core/intro.h"
-
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>

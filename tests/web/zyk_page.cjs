@@ -11,31 +11,13 @@ const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { chromium } = require('playwright-core');
 const { PNG } = require('pngjs');
+const { findProgram, findChromium } = require('../../harness/web/browsers.cjs');
 
 const kPage = process.env.ZYK_HTML;
 const kCapture = process.env.ZYK_CAPTURE;
 const kScaledRows = process.env.ZYK_SCALED_ROWS;
 // Long enough for a machine that several test suites share.
 const kWait = 60000;
-
-// The first of the programs `names` on the PATH; the error says what to
-// install for it.
-function findProgram(names, install) {
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    for (const name of names) {
-      const candidate = path.join(dir, name);
-      try {
-        fs.accessSync(candidate, fs.constants.X_OK);
-        return candidate;
-      } catch {}
-    }
-  }
-  throw new Error(`no ${names[0]} on the PATH (${install})`);
-}
-
-function findChromium() {
-  return process.env.ZYK_CHROMIUM || findProgram(['chromium', 'chromium-browser'], 'apt-get install chromium');
-}
 
 // Calls `check` every 20 ms until it gives something truthy, which it
 // returns, for at most kWait: the readiness wait where a driver has none of

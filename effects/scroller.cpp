@@ -1,5 +1,6 @@
 // The dotted message scroller along the bottom of the screen. The frame
 // buffer is its only picture store: each frame shifts what is there.
+#include "effects/chosen_message.h"
 #include "effects/effects.h"
 #include "platform/pc.h"
 
@@ -53,4 +54,17 @@ void StepScroller() {
     AdvanceFeed();
     ShiftLines();
     PlotColumn();
+}
+
+const uint8_t* ChosenMessage(uint8_t* number) {
+    if (ScrollText[0] == 0) return nullptr;
+    for (uint8_t k = 0; k < 4; ++k) {
+        const uint8_t* message = ScrollMessages[k];
+        bool same = true;
+        for (uint16_t i = 0; i <= message[0] && same; ++i) same = ScrollText[i] == message[i];
+        if (!same) continue;
+        *number = uint8_t(k + 1);
+        return message;
+    }
+    return nullptr;
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "effects/effects.h"
+#include "effects/chosen_message.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/emulated/program_run.h"
 #include "platform/emulated/screen_picture.h"
@@ -14,20 +14,23 @@ namespace {
 
 const char* const kTintNames[8] = {"", "blue", "green", "cyan", "red", "magenta", "yellow", "white"};
 
-std::string TintName() {
-    const uint8_t* top = Pc().dac[RampTop];
-    const int bits = (top[0] ? 4 : 0) | (top[1] ? 2 : 0) | (top[2] ? 1 : 0);
-    return kTintNames[bits];
+// The run's tint as the DAC shows it in graphics mode: the channels of the
+// entry that holds the brightest level, the top of the ramp (the VGA's
+// default entries the ramp leaves are dimmer).
+std::string TintOf(const uint8_t (&dac)[256][3]) {
+    const uint8_t* top = dac[0];
+    for (const uint8_t* entry : dac)
+        if (std::max({entry[0], entry[1], entry[2]}) > std::max({top[0], top[1], top[2]})) top = entry;
+    return kTintNames[(top[0] ? 4 : 0) | (top[1] ? 2 : 0) | (top[2] ? 1 : 0)];
 }
 
 void DescribeMessage(RunSummary* summary) {
-    for (int k = 0; k < 4; ++k) {
-        const uint8_t* message = ScrollMessages[k];
-        if (!std::equal(message, message + message[0] + 1, ScrollText)) continue;
-        summary->message = k + 1;
-        summary->message_text.assign(reinterpret_cast<const char*>(message + 1), message[0]);
-        summary->message_text.erase(summary->message_text.find_last_not_of(' ') + 1);
-    }
+    uint8_t number = 0;
+    const uint8_t* message = ChosenMessage(&number);
+    if (!message) return;
+    summary->message = number;
+    summary->message_text.assign(reinterpret_cast<const char*>(message + 1), message[0]);
+    summary->message_text.erase(summary->message_text.find_last_not_of(' ') + 1);
 }
 
 std::string TopLine() {
@@ -66,9 +69,11 @@ RunSummary RecordRun(const RunScript& script, int64_t last_frame, int64_t end_fr
     int64_t last_input = 0;
     for (const ScriptedInput& input : script.inputs) last_input = std::max(last_input, input.frame);
     deliver(0);
+    std::string tint;  // as the last retrace in graphics mode showed it
     RunHooks hooks;
     hooks.on_event = [&](Event event) {
         if (event != Event::kRetrace) return;
+        if (!IsTextMode(pc.mode)) tint = TintOf(pc.dac);
         const int64_t at = int64_t(pc.retraces);
         if (!stopped && at <= last_frame && !on_frame(at)) {
             stopped = cut_short = true;
@@ -86,7 +91,7 @@ RunSummary RecordRun(const RunScript& script, int64_t last_frame, int64_t end_fr
     summary.exit_code = run.Run();
     summary.frames = pc.retraces;
     summary.top_line = TopLine();
-    summary.tint = TintName();
+    summary.tint = tint;
     DescribeMessage(&summary);
     if (!cut_short && int64_t(summary.frames) <= last_frame) {
         // The run ended by itself: the screen it left, unchanged from here on.

@@ -35,7 +35,7 @@ constexpr const char* kTreeVersion = "7.8.9";
 // Commands that do real work, each replaced by a stand-in that notes its
 // name and arguments in the tree's `started` file and succeeds.
 const char* const kWorkers[] = {"cmake", "ctest",   "apt-get", "dpkg-query", "sudo",    "dosbox", "chromium",
-                                "Xvfb",  "xdotool", "emcmake", "ffmpeg",     "ffprobe", "tmux"};
+                                "Xvfb",  "xdotool", "emcmake", "ffmpeg",     "ffprobe", "tmux",   "Xorg"};
 
 struct Program {
     const char* label;                // the test's name
@@ -78,6 +78,7 @@ const Program kPrograms[] = {
     {"window_pacing", "window_pacing.sh", "bench/window_pacing.sh", {"bench/window_pacing.sh", "bench/lib/xvfb_window.sh", "tools/lib/print_version.sh", "tools/lib/command_line.sh", "bench/lib/bench_options.sh"}, {}, {}, false, false},
     {"window_smoothness", "window_smoothness.sh", "bench/window_smoothness.sh", {"bench/window_smoothness.sh", "bench/lib/xvfb_window.sh", "tools/lib/print_version.sh", "tools/lib/command_line.sh", "bench/lib/bench_options.sh"}, {}, {}, false, false},
     {"screensaver_cpu", "screensaver_cpu.sh", "bench/screensaver_cpu.sh", {"bench/screensaver_cpu.sh", "bench/lib/xvfb_window.sh", "tools/lib/print_version.sh", "tools/lib/command_line.sh", "bench/lib/bench_options.sh"}, {}, {}, false, false},
+    {"xorg_dummy", "xorg-dummy", "harness/xorg/xorg-dummy", {"harness/xorg/xorg-dummy", "tools/lib/print_version.sh"}, {}, {}, false, false},
     {"capture_speed", "capture_speed.sh", "bench/capture_speed.sh", {"bench/capture_speed.sh", "tools/lib/print_version.sh", "tools/lib/command_line.sh", "bench/lib/bench_options.sh"}, {}, {}, false, false},
     {"terminal_output_py", "terminal_output.py", "bench/terminal_output.py", {"bench/terminal_output.py"}, {}, {},
      false, false},

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -36,6 +37,27 @@ test::Outcome RunOnDisplay(const std::string& display, const std::vector<std::st
     return test::Run(argv, options);
 }
 
+// A server started with -displayfd writes its display number there once it
+// accepts connections: ":N", or false when it has not within the start time.
+bool ReadDisplayNumber(int fd, std::string* display) {
+    std::string number;
+    const auto deadline = Deadline(kStartSeconds);
+    while (number.find('\n') == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd p = {fd, POLLIN, 0};
+        if (left <= 0 || poll(&p, 1, int(left)) <= 0) break;
+        char c;
+        if (read(fd, &c, 1) != 1) break;
+        number += c;
+    }
+    close(fd);
+    if (number.find('\n') == std::string::npos) return false;
+    *display = ":" + number.substr(0, number.find('\n'));
+    return true;
+}
+
+constexpr char kDummyDriver[] = "/usr/lib/xorg/modules/drivers/dummy_drv.so";
+
 }  // namespace
 
 // ---- Xvfb ----------------------------------------------------------------
@@ -58,24 +80,80 @@ bool Xvfb::Start(std::string* error) {
         close(ready[0]);
         return *error = "Xvfb did not start (is it installed? apt-get install xvfb): " + why, false;
     }
-    // Xvfb writes its display number when it accepts connections.
-    std::string number;
-    const auto deadline = Deadline(kStartSeconds);
-    while (number.find('\n') == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        pollfd p = {ready[0], POLLIN, 0};
-        if (left <= 0 || poll(&p, 1, int(left)) <= 0) break;
-        char c;
-        if (read(ready[0], &c, 1) != 1) break;
-        number += c;
-    }
-    close(ready[0]);
-    if (number.find('\n') == std::string::npos) {
+    if (!ReadDisplayNumber(ready[0], &display_)) {
         *error = "Xvfb did not start (is it installed? apt-get install xvfb): " + log.Contents();
         return false;
     }
-    display_ = ":" + number.substr(0, number.find('\n'));
     return true;
+}
+
+// ---- Xorg's dummy driver ---------------------------------------------------
+
+XorgDummy::~XorgDummy() {
+    server_.Stop(SIGTERM, 10);
+    if (!folder_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+}
+
+bool XorgDummy::Start(const std::vector<int>& rates, std::string* error, bool* cannot_start) {
+    *cannot_start = false;
+    for (const char* path : {"/usr/lib/xorg/Xorg", kDummyDriver}) {
+        if (access(path, R_OK) == 0) continue;
+        *cannot_start = true;
+        *error = std::string("no ") + path + " (apt-get install xserver-xorg-video-dummy)";
+        return false;
+    }
+    folder_ = test::TempDir("xorg-dummy");
+    int ready[2];
+    if (folder_.empty() || pipe2(ready, O_CLOEXEC) != 0) return *error = "no folder or pipe", false;
+    test::CollectedOutput log;
+    test::Launch launch;
+    launch.argv = {ZYK_XORG_DUMMY, folder_, std::to_string(ready[1])};
+    for (int hz : rates) launch.argv.push_back(std::to_string(hz));
+    launch.output = launch.error = log.fd();
+    launch.inherit = {ready[1]};
+    launch.no_terminal = true;  // never the terminal the tests run in, nor a console's
+    std::string why;
+    const bool started = server_.Start(launch, &why);
+    close(ready[1]);
+    if (!started) {
+        close(ready[0]);
+        return *error = "harness/xorg/xorg-dummy did not start: " + why, false;
+    }
+    if (ReadDisplayNumber(ready[0], &display_)) return true;
+    const std::string said = log.Contents() + test::ReadFile(folder_ + "/Xorg.log");
+    // Debian's setuid wrapper (xserver-xorg-legacy) lets only a console's
+    // user start Xorg, unless Xwrapper.config says otherwise.
+    *cannot_start = said.find("Only console users are allowed to run the X server") != std::string::npos;
+    *error = "Xorg with the dummy driver did not start: " + said;
+    return false;
+}
+
+bool XorgDummy::SetMode(int hz, std::string* error) {
+    Display* x = XOpenDisplay(display_.c_str());
+    if (!x) return *error = "cannot open " + display_, false;
+    const std::string name = "1280x1024_" + std::to_string(hz) + ".00";
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(x, DefaultRootWindow(x));
+    bool set = false;
+    *error = "no mode " + name + " on a monitor of " + display_;
+    for (int m = 0; resources && m < resources->nmode && !set; ++m) {
+        if (name != resources->modes[m].name) continue;
+        for (int c = 0; c < resources->ncrtc && !set; ++c) {
+            XRRCrtcInfo* crtc = XRRGetCrtcInfo(x, resources, resources->crtcs[c]);
+            if (crtc && crtc->noutput > 0) {
+                set = XRRSetCrtcConfig(x, resources, resources->crtcs[c], CurrentTime, crtc->x, crtc->y,
+                                       resources->modes[m].id, crtc->rotation, crtc->outputs,
+                                       crtc->noutput) == RRSetConfigSuccess;
+                if (!set) *error = "the server refused mode " + name;
+            }
+            if (crtc) XRRFreeCrtcInfo(crtc);
+        }
+    }
+    if (resources) XRRFreeScreenResources(resources);
+    XCloseDisplay(x);
+    return set;
 }
 
 // ---- Commands ------------------------------------------------------------

@@ -1,6 +1,7 @@
-// What the window tests need around zyk: a private X server (Xvfb), zyk run
-// on it under a pseudo-terminal, and the X tools that find its window, press
-// keys in it, photograph it and close it.
+// What the window tests need around zyk: a private X server (Xvfb, or Xorg
+// with its dummy driver for a screen that states its refresh), zyk run on it
+// under a pseudo-terminal, and the X tools that find its window, press keys
+// in it, photograph it and close it.
 #ifndef ZYK_TESTS_WINDOW_X_SESSION_H
 #define ZYK_TESTS_WINDOW_X_SESSION_H
 
@@ -35,6 +36,27 @@ public:
 private:
     test::ChildProcess server_;
     std::string display_;
+};
+
+// Xorg with its dummy video driver (harness/xorg/xorg-dummy): a screen of
+// 1280x1024 that states its refresh through RandR, as a monitor does, with
+// cvt's modes at the rates given, the first one current. A display number,
+// configuration and folder of its own; stopped, and its folder removed,
+// when the object goes.
+class XorgDummy {
+public:
+    ~XorgDummy();
+    // False with *error; *cannot_start too where Xorg cannot run here at all
+    // (it or its dummy driver is not installed, or its wrapper refuses this
+    // user), which a test skips on.
+    bool Start(const std::vector<int>& rates, std::string* error, bool* cannot_start);
+    const std::string& display() const { return display_; }
+    // Makes the mode at `hz` the screen's, as xrandr --output DUMMY0 --mode does.
+    bool SetMode(int hz, std::string* error);
+
+private:
+    test::ChildProcess server_;
+    std::string folder_, display_;
 };
 
 // Environment changes: "NAME=value" sets, "NAME" alone removes.

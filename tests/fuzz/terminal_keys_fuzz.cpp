@@ -48,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const int held = whole.Flush();
     FUZZ_CHECK(held == (pieces.Waiting() ? 1 : 0));
+    FUZZ_CHECK(size_t(at_once + held) <= count + 1);
     FUZZ_CHECK(!whole.Waiting());
     FUZZ_CHECK(whole.Flush() == 0);
 

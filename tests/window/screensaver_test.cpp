@@ -320,7 +320,9 @@ TEST_F(Screensaver, AServerThatNeverAnswersIsGivenUp) {
             ASSERT_LT(Clock::now(), deadline) << "zyk never connected to the X server";
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        if (c.signal) ASSERT_EQ(kill(zyk.pid(), c.signal), 0);
+        if (c.signal) {
+            ASSERT_EQ(kill(zyk.pid(), c.signal), 0);
+        }
         EXPECT_EQ(zyk.Wait(xtest::kEndSeconds, &how), c.code) << how;
         if (*c.error_part) {
             EXPECT_NE(zyk.err().find(c.error_part), std::string::npos) << zyk.err();

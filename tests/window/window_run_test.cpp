@@ -961,7 +961,9 @@ TEST_P(WindowScreenshotFails, InAFolderThatCannotBeWrittenSaysWhyAndRunsOn) {
     PressKeys("ctrl+F5");
     AwaitPicture([](const Picture& shot) { return CheckPicture(shot); }, "the picture after Ctrl+F5");
     PressKeys("space");
-    if (terminal) ASSERT_NO_FATAL_FAILURE(AwaitEndScreen("made by ZYK"));
+    if (terminal) {
+        ASSERT_NO_FATAL_FAILURE(AwaitEndScreen("made by ZYK"));
+    }
     // The end screen stays until a press that comes after it.
     const auto deadline = Clock::now() + std::chrono::seconds(int(xtest::kStartSeconds));
     while (zyk_.Running()) {
@@ -978,7 +980,9 @@ TEST_P(WindowScreenshotFails, InAFolderThatCannotBeWrittenSaysWhyAndRunsOn) {
     EXPECT_EQ(reason.rfind("zyk: no screenshot: ", 0), 0u) << reason;
     EXPECT_NE(reason.find("zyk0001.png"), std::string::npos) << reason;
     EXPECT_EQ(said.substr(line_end + 1), terminal ? "made by ZYK\n" : "");
-    if (terminal) EXPECT_EQ(zyk_.err(), "");
+    if (terminal) {
+        EXPECT_EQ(zyk_.err(), "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, WindowScreenshotFails,

@@ -69,7 +69,8 @@ int RunAsScreensaver(const Settings& settings) {
     unsigned long id = settings.window_id;
     const char* daemons = std::getenv("XSCREENSAVER_WINDOW");
     if (!id && daemons && *daemons && !command_line::ParseWindowId(daemons, &id)) {
-        std::fprintf(stderr, "zyk: XSCREENSAVER_WINDOW is not a window id: '%s'\n", daemons);
+        std::fprintf(stderr, "zyk: XSCREENSAVER_WINDOW is not a window id: %s\n",
+                     command_line::Quoted(daemons).c_str());
         return 1;
     }
     std::string reason;
@@ -86,7 +87,8 @@ int main(int argc, char** argv) {
     Settings settings;
     const command_line::Reading reading = command_line::ReadOptions(argc, argv, kOptions, &settings);
     if (int code = command_line::AnswerReading(reading, kName, kUsage); code >= 0) return code;
-    if (!reading.operands.empty()) return command_line::UsageError(kName, command_line::UnknownArgument(reading.operands[0]));
+    if (!reading.operands.empty())
+        return command_line::UsageError(kName, command_line::UnknownArgument(reading.operands[0]));
     const bool window_id = settings.window_id != 0;
     if (int(settings.terminal) + int(settings.root) + int(window_id) > 1)
         return command_line::UsageError(kName, "--terminal, --root and --window-id go one at a time");

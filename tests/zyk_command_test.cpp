@@ -98,7 +98,10 @@ TEST(ZykCommand, UsageErrorsNameWhatWasNotTaken) {
     for (const Case& c :
          {Case{"--bogus", "zyk: unknown option '--bogus'\n"}, Case{"now", "zyk: unknown argument 'now'\n"},
           Case{"-- --terminal", "zyk: unknown argument '--terminal'\n"},
-          Case{"--root --root", "zyk: --root given twice\n"}}) {
+          Case{"--root --root", "zyk: --root given twice\n"},
+          // What it quotes stays on the line, whatever bytes it holds.
+          Case{"\"$(printf -- '--a\\nb')\"", "zyk: unknown option '--a\\nb'\n"},
+          Case{"\"$(printf 'now\\t\\r\\033[2J')\"", "zyk: unknown argument 'now\\t\\x0d\\x1b[2J'\n"}}) {
         SCOPED_TRACE(c.arguments);
         const Outcome outcome = RunZyk(c.arguments);
         EXPECT_EQ(outcome.err, std::string(c.line) + "Try 'zyk --help'.\n");

@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
     if (argc == 2) {
         const std::string argument = argv[1];
         if (argument.empty() || argument[0] == '-')
-            return command_line::UsageError("make_emblem", "bad argument '" + argument + "'");
+            return command_line::UsageError("make_emblem", "bad argument " + command_line::Quoted(argument));
         output = argument;
     }
 

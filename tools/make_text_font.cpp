@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
         if (argument == "--font" && k + 1 < argc) {
             font_path = argv[++k];
         } else if (argument.empty() || argument[0] == '-' || !output.empty()) {
-            return command_line::UsageError("make_text_font", "bad argument '" + argument + "'");
+            return command_line::UsageError("make_text_font", "bad argument " + command_line::Quoted(argument));
         } else {
             output = argument;
         }

@@ -31,10 +31,32 @@ inline int UsageError(const char* name, const std::string& message) {
     return 2;
 }
 
+// Something the user gave, in a message: in single quotes, a control
+// character written as \n, \t or \xHH, so that the message stays one line
+// whatever it holds.
+inline std::string Quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte == '\n') {
+            quoted += "\\n";
+        } else if (byte == '\t') {
+            quoted += "\\t";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            quoted += escaped;
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
 // What a program says of an option, or of an argument that is none (after
 // `--`, say), it does not take.
-inline std::string UnknownOption(const std::string& option) { return "unknown option '" + option + "'"; }
-inline std::string UnknownArgument(const std::string& argument) { return "unknown argument '" + argument + "'"; }
+inline std::string UnknownOption(const std::string& option) { return "unknown option " + Quoted(option); }
+inline std::string UnknownArgument(const std::string& argument) { return "unknown argument " + Quoted(argument); }
 
 inline int PrintHelp(const char* name, const char* usage) {
     std::fputs(usage, stdout);

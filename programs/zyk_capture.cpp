@@ -333,15 +333,22 @@ bool RefusedForTerminal(const Options& options) {
     return true;
 }
 
+// Reads the command line into `options`: -1 when it asks for a capture,
+// else the exit code once help, the version or a usage error is printed.
+int ReadCommandLine(int argc, char** argv, Options* options) {
+    const command_line::Reading reading = command_line::ReadOptions(argc, argv, kOptions, options);
+    if (int code = command_line::AnswerReading(reading, kName, kUsage); code >= 0) return code;
+    const std::string problem = ProblemWith(options, reading.operands);
+    if (!problem.empty()) return command_line::UsageError(kName, problem);
+    return -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     host::TakeBrokenPipesAsErrors();
     Options options;
-    const command_line::Reading reading = command_line::ReadOptions(argc, argv, kOptions, &options);
-    if (int code = command_line::AnswerReading(reading, kName, kUsage); code >= 0) return code;
-    const std::string problem = ProblemWith(&options, reading.operands);
-    if (!problem.empty()) return command_line::UsageError(kName, problem);
+    if (int code = ReadCommandLine(argc, argv, &options); code >= 0) return code;
     if (RefusedForTerminal(options)) return 1;
     int code;
     if (!options.video.empty())

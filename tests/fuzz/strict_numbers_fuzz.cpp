@@ -1,7 +1,7 @@
 // The strict readings of numbers, times and rates on any text, each against
 // a plain reference reading of its own: digits compared as text, decimals
 // as a whole number and a power of ten, a time field by field, a rate as an
-// exact fraction.
+// exact fraction, an X window id digit by digit in its base.
 //
 // The first byte picks the reading, the next eight a bound where it takes
 // one; the rest, to its first NUL, is the text.
@@ -115,6 +115,30 @@ void CheckRateHz(const std::string& text) {
     FUZZ_CHECK(numerator > UINT32_MAX || denominator > UINT32_MAX);
 }
 
+// Decimal, or hexadecimal after 0x or 0X; 1 to 2^32 - 1, as X ids are.
+void CheckWindowId(const std::string& text) {
+    unsigned long id = 7;
+    const bool taken = command_line::ParseWindowId(text.c_str(), &id);
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string digits = hex ? text.substr(2) : text;
+    bool expected = !digits.empty();
+    uint64_t value = 0;
+    int significant = 0;
+    for (char c : digits) {
+        const bool decimal = c >= '0' && c <= '9';
+        const bool letter = (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!decimal && !(hex && letter)) expected = false;
+        if (!expected) break;
+        const int digit = decimal ? c - '0' : (c | 0x20) - 'a' + 10;
+        if (value || digit) ++significant;
+        if (significant > 10) break;  // more than any 32-bit value has
+        value = value * (hex ? 16 : 10) + uint64_t(digit);
+    }
+    expected = expected && significant <= 10 && value >= 1 && value <= 0xFFFFFFFFu;
+    FUZZ_CHECK(taken == expected);
+    FUZZ_CHECK(taken ? id == value : id == 7);
+}
+
 int64_t Bound(const uint8_t* bytes) {
     uint64_t bound = 0;
     for (int k = 0; k < 8; ++k) bound = bound << 8 | bytes[k];
@@ -128,12 +152,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data + 9),
                            strnlen(reinterpret_cast<const char*>(data + 9), size - 9));
     const int64_t bound = Bound(data + 1);
-    switch (data[0] % 5) {
+    switch (data[0] % 6) {
     case 0: CheckWholeNumber(text, 0, bound); break;
     case 1: CheckWholeNumber(text, bound % 1000, bound); break;  // a low bound above 0 too
     case 2: CheckSeconds(text, double(bound % 100000)); break;
     case 3: CheckTimeOfDay(text); break;
     case 4: CheckRateHz(text); break;
+    case 5: CheckWindowId(text); break;
     }
     return 0;
 }

@@ -199,7 +199,7 @@ test('?refresh=display where the display gives no believable rate: the VGA pace,
     const pace = await page.evaluate(() => window.zykTest.pace);
     assert.deepEqual({ hz: pace.hz, display: pace.display, frames: pace.frames, displayHz: pace.displayHz },
                      { hz: 125875 / 1796, display: false, frames: 0, displayHz: 0 });
-    assert.equal(await page.isDisabled('#pace-display'), true);
+    assert.equal(await page.isHidden('#pace-display'), true);
     assert.deepEqual(record.errors, []);
   } finally {
     await context.close();

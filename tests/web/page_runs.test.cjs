@@ -38,7 +38,7 @@ test('a tap ends the run with "made by ZYK" on the text screen, exit code 0, the
     await page.touchscreen.tap(500, 300);
     await web.release(page);
     assert.equal(await web.untilEnded(page), 0);
-    assert.equal(await page.textContent('#status'), 'Exit code 0. A key or a click starts it again.');
+    assert.equal(await page.textContent('#status'), 'Exit code 0. A tap starts it again.');
     // Each picture of the end screen, held while it is read, is
     // zyk-capture's of the same retrace, cursor and all. The cursor on row
     // 1 comes and goes, lines 13 and 14 of the cell, in step with the

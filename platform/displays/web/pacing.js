@@ -147,8 +147,9 @@ var ZykPacing = (function () {
     start: function (changed) {
       onChange = changed;
       // The first animation frames measure the display even before a
-      // picture is drawn.
-      var first = 30;
+      // picture is drawn, or where none moves (the reduced-motion start):
+      // over more than the half second a measure needs.
+      var first = 45;
       requestAnimationFrame(function measureFirst(now) {
         frame(now);
         if (--first > 0) requestAnimationFrame(measureFirst);

@@ -13,7 +13,8 @@ var ZykPage = (function () {
   // pictures (the cursor blinking) after the last retrace.
   var pictureWidth = 0, pictureHeight = 0, presented = -1, pictures = 0, drawnPictures = 0;
   var shownRows = 0;
-  var running = true;
+  var running = true, exitCode = 0, touched = false;
+  var screenDescription = 'The ZYK intro, starting.';  // what the screen shows, from the C++ side
   var wakeRestart = null, wakeVisible = null;
   var clockParameter = null;  // ?clock=, read by the C++ side as zyk-capture reads --clock
 
@@ -21,11 +22,55 @@ var ZykPage = (function () {
   // before the page loads; without it the page keeps to itself. A WebDriver
   // client, which cannot run a script before the page's, hands them over in
   // the address's fragment instead, and finds the page's errors among them.
-  if (window.zykTest === undefined && location.hash.indexOf('#zykTest=') === 0) {
-    window.zykTest = JSON.parse(decodeURIComponent(location.hash.slice('#zykTest='.length)));
-    window.zykTest.errors = [];
-    window.addEventListener('error', function (event) { window.zykTest.errors.push(String(event.message)); });
-    window.addEventListener('unhandledrejection', function (event) { window.zykTest.errors.push(String(event.reason)); });
+  // An address is anyone's to write, so the fragment is taken only whole
+  // and well formed, and its holds last only until the visitor's first key
+  // or tap (lapseAddressHooks).
+  var kRecorded = 4096;  // the most of each kind that the page keeps for tests
+  var addressHooks = false;
+
+  // The hooks a fragment may set, each with the values it takes.
+  var kAddressHooks = {
+    holdAfter: function (value) { return Number.isSafeInteger(value) && value >= 0; },
+    holdEnd: function (value) { return typeof value === 'boolean'; },
+    skipDrawing: function (value) { return typeof value === 'boolean'; },
+    displayHz: function (value) { return typeof value === 'number' && isFinite(value) && value > 0; },
+  };
+
+  // '#zykTest=' and a JSON object of known hooks, URI-encoded: a fresh
+  // object of them, or null.
+  function hooksFromFragment(fragment) {
+    var value;
+    try {
+      value = JSON.parse(decodeURIComponent(fragment));
+    } catch (error) {
+      return null;
+    }
+    if (typeof value !== 'object' || value === null || Array.isArray(value)) return null;
+    var taken = {};
+    for (var name in value) {
+      if (!Object.prototype.hasOwnProperty.call(value, name)) continue;
+      if (!Object.prototype.hasOwnProperty.call(kAddressHooks, name) || !kAddressHooks[name](value[name])) return null;
+      taken[name] = value[name];
+    }
+    return taken;
+  }
+
+  function record(list, entry) {
+    list.push(entry);
+    if (list.length > kRecorded) list.splice(0, list.length - kRecorded);
+  }
+
+  if (window.zykTest === undefined && (location.hash === '#zykTest' || location.hash.indexOf('#zykTest=') === 0)) {
+    var fromAddress = location.hash.indexOf('#zykTest=') === 0 ? hooksFromFragment(location.hash.slice('#zykTest='.length)) : null;
+    if (fromAddress) {
+      addressHooks = true;
+      fromAddress.errors = [];
+      window.zykTest = fromAddress;
+      window.addEventListener('error', function (event) { record(fromAddress.errors, String(event.message)); });
+      window.addEventListener('unhandledrejection', function (event) { record(fromAddress.errors, String(event.reason)); });
+    } else {
+      console.warn('zyk: ignoring the address\'s #zykTest: it takes a JSON object of ' + Object.keys(kAddressHooks).join(', '));
+    }
   }
 
   function hooks() { return typeof window.zykTest === 'object' && window.zykTest ? window.zykTest : null; }
@@ -124,6 +169,22 @@ var ZykPage = (function () {
 
   function setStatus(text) { statusLine.textContent = text; }
 
+  // A touch screen's visitor taps: the page says so once it has seen a tap,
+  // or where the pointer is a finger.
+  function touchScreen() {
+    return touched || (!!window.matchMedia && window.matchMedia('(pointer: coarse)').matches);
+  }
+
+  // The status and the canvas's label say what ends the run or starts the
+  // next; the label also says what the screen shows (describe).
+  function sayWhatEnds() {
+    var touch = touchScreen();
+    if (!running) setStatus('Exit code ' + exitCode + '. ' + (touch ? 'A tap' : 'A key or a click') + ' starts it again.');
+    var action = running ? (touch ? 'A tap ends it.' : 'Any key ends it.')
+                         : (touch ? 'A tap starts it again.' : 'A key or a click starts it again.');
+    canvas.setAttribute('aria-label', screenDescription + ' ' + action);
+  }
+
   function reducedMotion() { return !!window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches; }
 
   function play() {
@@ -146,8 +207,10 @@ var ZykPage = (function () {
     var current = ZykPacing.pace(), displayPace = ZykPacing.displayPace(), vgaHz = ZykPacing.vgaHz();
     vgaButton.textContent = formatHz(vgaHz) + ' (VGA)';
     vgaButton.setAttribute('aria-pressed', String(!current.display && current.hz === vgaHz));
-    displayButton.disabled = !displayPace;
-    displayButton.textContent = (displayPace ? formatHz(displayPace) : '? Hz') + ' (this screen)';
+    // Shown once there is a rate to show.
+    displayButton.hidden = !displayPace;
+    displayButton.parentNode.classList.toggle('both', !!displayPace);
+    if (displayPace) displayButton.textContent = formatHz(displayPace) + ' (this screen)';
     displayButton.setAttribute('aria-pressed', String(current.display));
     var test = hooks();
     if (test) test.pace = { hz: current.hz, display: current.display, frames: current.frames, displayHz: ZykPacing.displayHz(),
@@ -195,16 +258,32 @@ var ZykPage = (function () {
   };
   // What ZykKeyPress answers (web_display.cpp's PageKeyAnswer).
   var IGNORED = 0, TAKEN = 1, FULL_SCREEN = 2, SCREENSHOT = 3;
-  // Keys the browser keeps for itself as well: a reload, its own full
-  // screen and its developer tools still work, and the key still counts.
-  var browserKeys = { F5: true, F11: true, F12: true };
+
+  function isLetter(event, letter) { return event.code === 'Key' + letter || String(event.key).toUpperCase() === letter; }
+
+  // The browser's own full screen and developer tools, as Alt+Enter is the
+  // window's: the browser does its job and the run never sees the key.
+  function browsersOwn(event) {
+    return event.key === 'F11' || event.key === 'F12' ||
+           (event.ctrlKey && event.shiftKey && !event.altKey && isLetter(event, 'I')) ||  // developer tools
+           (event.metaKey && event.altKey && isLetter(event, 'I')) ||  // the same on a Mac
+           (event.metaKey && event.ctrlKey && isLetter(event, 'F'));   // a Mac's full screen
+  }
+
+  // A reload is the browser's too, and still a keystroke: the run it ends
+  // starts again on the new page anyway. (Ctrl+F5 is the screenshot.)
+  function reloads(event) {
+    return (event.key === 'F5' && !event.ctrlKey) || (event.ctrlKey && !event.altKey && isLetter(event, 'R'));
+  }
 
   function onKeyDown(event) {
+    if (browsersOwn(event)) return;
     var key = Object.prototype.hasOwnProperty.call(namedKeys, event.key) ? namedKeys[event.key] : OTHER;
     var answer = Module._ZykKeyPress(key, event.ctrlKey ? 1 : 0, event.altKey ? 1 : 0, event.repeat ? 1 : 0);
+    if (answer === TAKEN) lapseAddressHooks();
     if (event.metaKey) return;  // the system's and the browser's own shortcuts keep it too
     if (answer === IGNORED && !event.repeat) return;  // a modifier or lock key alone
-    if (!browserKeys[event.code] || answer === FULL_SCREEN || answer === SCREENSHOT) event.preventDefault();
+    if (!reloads(event) || answer === FULL_SCREEN || answer === SCREENSHOT) event.preventDefault();
     if (answer === FULL_SCREEN) toggleFullScreen();
     if (answer === SCREENSHOT) saveScreenshot();
   }
@@ -220,10 +299,28 @@ var ZykPage = (function () {
     if (event.target === fullScreenButton || event.target === playButton) return;
     if (event.pointerType === 'mouse' && event.button !== 0) return;
     canvas.focus();
+    if (event.pointerType === 'touch' && !touched) {
+      touched = true;
+      sayWhatEnds();
+    }
     // A tap types Space, as a key would; a mouse click only starts a new
     // run, so that a double-click (full screen) does not end this one.
-    if (running && event.pointerType === 'mouse') return;
-    keystroke();
+    if (!running || event.pointerType !== 'mouse') keystroke();
+    lapseAddressHooks();
+  }
+
+  // The visitor's first key or tap ends what the address's fragment asked
+  // for: a hold lets go and the pictures are drawn, as on a page without it.
+  function lapseAddressHooks() {
+    if (!addressHooks) return;
+    addressHooks = false;
+    var test = hooks();
+    if (!test) return;
+    delete test.holdAfter;
+    delete test.holdEnd;
+    delete test.skipDrawing;
+    if (test.held !== null && test.held !== undefined && typeof test.release === 'function') test.release();
+    scheduleDraw();
   }
 
   function start() {
@@ -235,6 +332,9 @@ var ZykPage = (function () {
     vgaButton = document.getElementById('pace-vga');
     displayButton = document.getElementById('pace-display');
     context = canvas.getContext('2d', { alpha: false });
+    // Without the script the controls would do nothing: they show with it.
+    document.getElementById('controls').hidden = false;
+    sayWhatEnds();
     clockParameter = new URLSearchParams(location.search).get('clock');
 
     window.addEventListener('keydown', onKeyDown, true);
@@ -288,7 +388,8 @@ var ZykPage = (function () {
       var test = hooks();
       if (test) {
         test.presented = retrace;
-        (test.presentTimes = test.presentTimes || []).push(performance.now());
+        if (!Array.isArray(test.presentTimes)) test.presentTimes = [];
+        record(test.presentTimes, performance.now());
       }
       presented = retrace;
       ++pictures;
@@ -309,17 +410,24 @@ var ZykPage = (function () {
       context.putImageData(new ImageData(rgba, width, height), 0, 0, x, y, w, h);
     },
     saveRgba: saveRgba,
+    // What the screen shows, in words, for the canvas's label.
+    describe: function (text) {
+      screenDescription = text;
+      sayWhatEnds();
+    },
     ended: function (code) {
       running = false;
+      exitCode = code;
       ZykPacing.setMeasuring(false);
       document.body.dataset.exitCode = String(code);
-      setStatus('Exit code ' + code + '. A key or a click starts it again.');
+      sayWhatEnds();
     },
     restart: function () {
       running = true;
       ZykPacing.setMeasuring(true);
       delete document.body.dataset.exitCode;
       setStatus('');
+      sayWhatEnds();
       if (wakeRestart) {
         var wake = wakeRestart;
         wakeRestart = null;

@@ -11,10 +11,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/displays/key_press.h"
+#include "platform/displays/screen_description.h"
 #include "platform/displays/screenshot_picture.h"
 #include "platform/displays/sharp_scaling.h"
 #include "platform/os/local_clock.h"
@@ -88,10 +90,23 @@ void DrawLatest(int height, bool cleared) {
         page::PutRows(shown, width, height, 0, band.first, width, band.end - band.first);
 }
 
+// Whether a Ctrl+Break ended the run, for the words that say what is seen.
+bool broken_off = false;
+std::string described;
+
+// The screen in words, handed to the page when they change.
+void Describe() {
+    std::string text = ScreenDescription(broken_off);
+    if (text == described) return;
+    described = std::move(text);
+    page::Describe(described.c_str());
+}
+
 // A new picture on the emulated screen: the page draws it now or at its
 // next animation frame, if it shows it at all.
 void Present(IndexedPicture picture, uint64_t retrace) {
     latest = std::move(picture);
+    Describe();
     page::PictureReady(latest.width, latest.height, retrace);
 }
 
@@ -129,6 +144,7 @@ uint8_t RunOnce() {
     ProgramRun run(ClockForRun(), std::move(hooks));
     FollowPagePace();
     state = PageState::kRunning;
+    broken_off = false;
     restart_requested = false;
     return run.Run();
 }
@@ -140,6 +156,7 @@ uint8_t RunOnce() {
 void ShowEnd(uint8_t code) {
     using Seconds = std::chrono::duration<double>;
     state = PageState::kEnded;
+    broken_off = code == 255;
     page::Ended(code);
     const bool text = IsTextMode(Pc().mode);
     const uint64_t last = Pc().retraces;

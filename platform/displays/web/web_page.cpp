@@ -13,6 +13,7 @@ EM_JS(void, JsPutRows, (const uint8_t* rgba, int width, int height, int x, int y
       { ZykPage.putRows(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height, x, y, w, h); });
 EM_JS(void, JsSaveScreenshot, (const uint8_t* rgba, int width, int height),
       { ZykPage.saveRgba(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height); });
+EM_JS(void, JsDescribe, (const char* text), { ZykPage.describe(UTF8ToString(text)); });
 EM_JS(void, JsEnded, (int code), { ZykPage.ended(code); });
 EM_JS(void, JsRestart, (), { ZykPage.restart(); });
 // ?clock= into `buffer` as bytes, any character beyond ASCII as 0xFF; -1
@@ -48,6 +49,7 @@ void PutRows(const uint8_t* rgba, int width, int height, int x, int y, int w, in
     JsPutRows(rgba, width, height, x, y, w, h);
 }
 void SaveScreenshot(const uint8_t* rgba, int width, int height) { JsSaveScreenshot(rgba, width, height); }
+void Describe(const char* text) { JsDescribe(text); }
 void Ended(uint8_t code) { JsEnded(code); }
 void Restart() { JsRestart(); }
 int FixedClock() {

@@ -17,6 +17,8 @@ void PictureReady(int width, int height, uint64_t retrace);
 void PutRows(const uint8_t* rgba, int width, int height, int x, int y, int w, int h);
 // The emulated screen's picture of width x height RGBA pixels, to be saved.
 void SaveScreenshot(const uint8_t* rgba, int width, int height);
+// What the screen shows, in words (UTF-8), for the canvas's label.
+void Describe(const char* text);
 // The run ended with this exit code; the page says so below the picture.
 void Ended(uint8_t code);
 // A new run may start: wakes UntilRestart.

@@ -87,6 +87,9 @@ public:
         sigprocmask(SIG_BLOCK, &held, &previous_);
     }
     ~HeldSignals() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    // A copy would put the mask back twice, the second time too late.
+    HeldSignals(const HeldSignals&) = delete;
+    HeldSignals& operator=(const HeldSignals&) = delete;
 
 private:
     sigset_t previous_;

@@ -83,7 +83,11 @@ std::string Hex(unsigned long id) {
 // black bars around it.
 class SaverWindow {
 public:
+    SaverWindow() = default;
     ~SaverWindow() { Close(); }
+    // It owns the X display connection: a copy would close it twice.
+    SaverWindow(const SaverWindow&) = delete;
+    SaverWindow& operator=(const SaverWindow&) = delete;
 
     bool Open(unsigned long id, std::string* reason) {
         const char* name = std::getenv("DISPLAY");

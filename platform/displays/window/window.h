@@ -30,7 +30,11 @@ struct WindowInput {
 
 class Window {
 public:
+    Window() = default;
     ~Window() { Close(); }
+    // It owns the SDL window: a copy would close it twice.
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
 
     // Starts SDL's video on a desktop (X11 or Wayland) and creates the
     // window, hidden, at the largest multiple of 320x240 within 90% of the

@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -69,6 +68,18 @@ public:
         for (int fd : wake_)
             if (fd >= 0) close(fd);
     }
+    // It owns the wake-up pipe: a copy would close it twice.
+    HandOver(const HandOver&) = delete;
+    HandOver& operator=(const HandOver&) = delete;
+
+    // How the window presents the run's frames: each for refreshes_per_frame
+    // of the display's refreshes (0: as the clock has them due), in step
+    // with the display when vsync is on. One value, so that the run never
+    // sees a new count with the old vsync.
+    struct Presenting {
+        int refreshes_per_frame = 0;
+        bool vsync = false;
+    };
 
     // ---- The run's side.
 
@@ -126,7 +137,10 @@ public:
 
     // 0: the run keeps the clock's time; k: it shows each frame for k of the
     // display's refreshes.
-    void FollowDisplay(int refreshes_per_frame) { refreshes_per_frame_ = refreshes_per_frame; }
+    void FollowDisplay(int refreshes_per_frame) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        wanted_refreshes_per_frame_ = refreshes_per_frame;
+    }
 
     // The pace the run took on a display refreshing at `display`, for the
     // window's record of its pictures.
@@ -137,8 +151,12 @@ public:
         paced_ = true;
     }
 
-    // The window presents in step with the display's refresh.
-    bool vsync() const { return vsync_; }
+    // How the window presents now: what the run asked for once the window
+    // has done it.
+    Presenting presenting() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return presenting_;
+    }
 
     void Stop() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -205,8 +223,15 @@ public:
         display_rate_told_ = display_rate_changed_ = true;
     }
 
-    int refreshes_per_frame() const { return refreshes_per_frame_; }
-    void SetVsync(bool on) { vsync_ = on; }
+    // The refreshes a frame the run asks for.
+    int wanted_refreshes_per_frame() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return wanted_refreshes_per_frame_;
+    }
+    void SetPresenting(Presenting presenting) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        presenting_ = presenting;
+    }
 
     // The pace the run took, when it has taken another since the last call.
     bool TakePace(RefreshRate* display, RefreshRate* pace) {
@@ -247,8 +272,8 @@ private:
     bool display_rate_told_ = false, display_rate_changed_ = false;
     RefreshRate paced_display_ = {0, 1}, pace_ = kVgaRefresh;
     bool paced_ = false;
-    std::atomic<int> refreshes_per_frame_{0};
-    std::atomic<bool> vsync_{false};
+    int wanted_refreshes_per_frame_ = 0;
+    Presenting presenting_;
     bool has_picture_ = false, late_ = false, of_the_run_ = true, stop_ = false, closed_ = false;
     std::vector<WindowInput> inputs_;
     uint64_t dropped_ = 0;
@@ -333,23 +358,23 @@ void RunWindow(WindowSide* side) {
     std::vector<WindowInput> inputs;
     bool late = false, of_the_run = true, got = false;
     uint64_t frame = 0;
-    int refreshes_per_frame = 0;
+    HandOver::Presenting presenting;
     RefreshRate display_rate, pace;
     while (hand_over.Wait(kEventSlice, &picture, &late, &frame, &of_the_run, &got)) {
         if (hand_over.TakePace(&display_rate, &pace)) {
             std::lock_guard<std::mutex> lock(side->record_mutex);
             side->record.Paced(display_rate, pace);
         }
-        if (hand_over.refreshes_per_frame() != refreshes_per_frame) {
-            refreshes_per_frame = hand_over.refreshes_per_frame();
-            hand_over.SetVsync(window.SetVsync(refreshes_per_frame > 0));
+        if (const int wanted = hand_over.wanted_refreshes_per_frame(); wanted != presenting.refreshes_per_frame) {
+            presenting = {wanted, window.SetVsync(wanted > 0)};
+            hand_over.SetPresenting(presenting);
         }
         if (got) {
             window.Present(picture);
             // In step with the display, each present waits for a refresh:
             // the same picture k times is k refreshes.
-            if (hand_over.vsync())
-                for (int k = 1; k < refreshes_per_frame; ++k) window.Redraw();
+            if (presenting.vsync)
+                for (int k = 1; k < presenting.refreshes_per_frame; ++k) window.Redraw();
             const auto shown = std::chrono::steady_clock::now();
             hand_over.Shown(frame, shown);
             if (of_the_run) {
@@ -525,7 +550,8 @@ public:
     // the window's presents, which wait for its refresh, keep the time, and
     // the clock only where they do not come when due.
     bool Wait(RetracePacer* pacer, uint64_t n) {
-        if (hand_over_->refreshes_per_frame() > 0 && hand_over_->vsync() && n > 1)
+        const HandOver::Presenting presenting = hand_over_->presenting();
+        if (presenting.refreshes_per_frame > 0 && presenting.vsync && n > 1)
             return pacer->WaitInStep(n, [&](HandOver::TimePoint deadline, HandOver::TimePoint* shown) {
                 return hand_over_->WaitShown(n - 1, deadline, shown);
             }) >= 1;

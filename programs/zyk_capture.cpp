@@ -20,6 +20,7 @@
 #include "platform/capture/recorded_run.h"
 #include "platform/capture/video_encoder.h"
 #include "platform/emulated/emulated_pc.h"
+#include "platform/emulated/four_thirds.h"
 #include "platform/emulated/screen_picture.h"
 #include "platform/command_line/command_line.h"
 #include "platform/command_line/option_values.h"
@@ -216,12 +217,6 @@ int CaptureStill(const Options& options) {
     return 0;
 }
 
-// A recording's frame size: `scale` x 320 pixels wide at 4:3.
-host::PictureSize RecordingSize(int scale) {
-    const int width = host::kScreenWidth * scale;
-    return {width, width * 3 / 4};
-}
-
 // The frames a recording shows, and what becomes of each.
 struct Recording {
     int64_t last_frame, end_frames, total;
@@ -246,7 +241,7 @@ host::VideoFormat VideoFormatFor(const Options& options, const Recording& plan) 
     format.container = options.container;
     format.rate = options.script.refresh;
     if (options.scale || options.container != host::VideoContainer::kMkv) {
-        format.size = RecordingSize(int(options.scale ? options.scale : kVideoScale));
+        format.size = host::FourThirdsAtScale(int(options.scale ? options.scale : kVideoScale));
     } else {
         format.size = host::SmallestHolding(host::ScreensOfRun(options.script, plan.last_frame));
         format.pixel_shape = host::FourThirdsPixel(format.size);
@@ -295,7 +290,7 @@ int CaptureVideo(const Options& options) {
 int CaptureGif(const Options& options) {
     const Recording plan = PlanRecording(options);
     const int scale = int(options.scale ? options.scale : kGifScale);
-    const host::PictureSize size = RecordingSize(scale);
+    const host::PictureSize size = host::FourThirdsAtScale(scale);
     std::string error;
     host::OutputFile output;
     if (!output.Open(options.gif, &error)) return Failure(error);

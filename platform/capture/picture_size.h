@@ -8,12 +8,9 @@
 #include <numeric>
 #include <vector>
 
-namespace host {
+#include "platform/emulated/four_thirds.h"
 
-struct PictureSize {
-    int width, height;
-};
-inline bool operator==(PictureSize a, PictureSize b) { return a.width == b.width && a.height == b.height; }
+namespace host {
 
 // The smallest size that holds each of `screens` exactly: on each axis a
 // whole number of its pixels for each of theirs (the least common multiple).
@@ -26,22 +23,13 @@ inline PictureSize SmallestHolding(const std::vector<PictureSize>& screens) {
     return {int(width), int(height)};
 }
 
-// The shape of one pixel, width to height in lowest terms, that shows a
-// picture of `size` at 4:3: 5:6 for 320x200 (each pixel 1.2 times as tall
-// as wide).
-inline PictureSize FourThirdsPixel(PictureSize size) {
-    // Shown as 4 by 3: width x w / (height x h) = 4 / 3.
-    const int64_t w = 4 * int64_t(size.height), h = 3 * int64_t(size.width);
-    const int64_t common = std::gcd(w, h);
-    return {int(w / common), int(h / common)};
-}
-
 // A still's size at `scale` (1..8) as seen at 4:3: mode 13h's 320x200
 // scale x 320 wide; a text screen at the first 4:3 size as tall whose
 // height is a whole multiple of its own (400 lines: 1600x1200 at 4 and 5).
 inline PictureSize StillSizeAtScale(PictureSize screen, int scale) {
-    const int height = 320 * scale * 3 / 4;
-    if (screen.height == 200) return {320 * scale, height};
+    const PictureSize four_thirds = FourThirdsAtScale(scale);
+    if (screen.height == kScreenHeight) return four_thirds;
+    const int height = four_thirds.height;
     const int lines = (height + screen.height - 1) / screen.height * screen.height;
     return {(lines * 4 + 1) / 3, lines};
 }

@@ -80,20 +80,6 @@ bool SameRectangle(const Rectangle& a, const Rectangle& b) {
     return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
 }
 
-Rectangle FourThirdsRect(int w, int h) {
-    Rectangle rect;
-    if (int64_t(w) * 3 >= int64_t(h) * 4) {
-        rect.h = h;
-        rect.w = int(std::lround(h * 4.0 / 3.0));
-    } else {
-        rect.w = w;
-        rect.h = int(std::lround(w * 3.0 / 4.0));
-    }
-    rect.x = (w - rect.w) / 2;
-    rect.y = (h - rect.h) / 2;
-    return rect;
-}
-
 void SharpScaler::Prepare(int sw, int sh, int dw, int dh) {
     if (sw == sw_ && sh == sh_ && dw == dw_ && dh == dh_) return;
     sw_ = sw;

@@ -10,19 +10,13 @@
 
 #include <vector>
 
-namespace host {
+#include "platform/emulated/four_thirds.h"
 
-struct Rectangle {
-    int x, y, w, h;
-};
+namespace host {
 
 // The part of `a` inside `b`: no width or height where they do not overlap.
 Rectangle Intersection(const Rectangle& a, const Rectangle& b);
 bool SameRectangle(const Rectangle& a, const Rectangle& b);
-
-// The largest 4:3 rectangle centred in an output of w x h pixels: where a
-// VGA monitor's picture goes, letterboxed or pillarboxed.
-Rectangle FourThirdsRect(int w, int h);
 
 // Scales pictures of one size to another. Each source pixel becomes a block
 // of whole output pixels in one colour; only a boundary row or column of

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/emulated/emulated_pc.h"
+#include "platform/emulated/four_thirds.h"
 
 namespace host {
 namespace {
@@ -18,8 +19,9 @@ bool IsLineDrawing(uint8_t character) { return character >= 0xC0 && character <=
 void DrawTextScreen(IndexedPicture* picture) {
     picture->width = kTextScreenWidth;
     picture->height = kTextScreenHeight;
-    picture->pixel_width = 20;  // 4/720 : 3/400
-    picture->pixel_height = 27;
+    const PictureSize pixel = FourThirdsPixel({kTextScreenWidth, kTextScreenHeight});
+    picture->pixel_width = pixel.width;
+    picture->pixel_height = pixel.height;
     picture->pixels.assign(size_t(picture->width) * picture->height, 0);
     for (int row = 0; row < kTextRows; ++row) {
         for (int column = 0; column < kTextColumns; ++column) {
@@ -59,8 +61,9 @@ IndexedPicture CaptureScreen(uint64_t retrace) {
     if (!IsTextMode(pc.mode)) {
         picture.width = kScreenWidth;
         picture.height = kScreenHeight;
-        picture.pixel_width = 5;  // 4/320 : 3/200
-        picture.pixel_height = 6;
+        const PictureSize pixel = FourThirdsPixel({kScreenWidth, kScreenHeight});
+        picture.pixel_width = pixel.width;
+        picture.pixel_height = pixel.height;
         picture.pixels.assign(pc.plane, pc.plane + kScreenWidth * kScreenHeight);
         return picture;
     }
@@ -97,7 +100,8 @@ IndexedPicture ScaleTo(const IndexedPicture& picture, int width, int height) {
 }
 
 IndexedPicture ScaleToFourThirds(const IndexedPicture& picture, int scale) {
-    return ScaleTo(picture, kScreenWidth * scale, kScreenWidth * scale * 3 / 4);
+    const PictureSize size = FourThirdsAtScale(scale);
+    return ScaleTo(picture, size.width, size.height);
 }
 
 void ToArgb(const IndexedPicture& picture, std::vector<uint32_t>* argb) {

@@ -75,7 +75,8 @@ var ZykPage = (function () {
 
   function hooks() { return typeof window.zykTest === 'object' && window.zykTest ? window.zykTest : null; }
 
-  // The largest 4:3 rectangle in the area, in device pixels. The canvas has
+  // The largest 4:3 rectangle in the area, in device pixels, as the C++
+  // fits it for every display. The canvas has
   // the picture's own columns and one row for each row of device pixels it
   // covers (web_display.cpp makes those rows); CSS widens the columns to the
   // rectangle without smoothing, so each is whole device pixels wide.
@@ -83,16 +84,8 @@ var ZykPage = (function () {
     layoutNeeded = false;
     var ratio = window.devicePixelRatio || 1;
     var areaWidth = Math.round(area.clientWidth * ratio), areaHeight = Math.round(area.clientHeight * ratio);
-    var width, height;
-    if (areaWidth * 3 >= areaHeight * 4) {
-      height = areaHeight;
-      width = Math.round(areaHeight * 4 / 3);
-    } else {
-      width = areaWidth;
-      height = Math.round(areaWidth * 3 / 4);
-    }
-    width = Math.max(width, 1);
-    height = Math.max(height, 1);
+    var width = Math.max(Module._ZykFourThirdsWidth(areaWidth, areaHeight), 1);
+    var height = Math.max(Module._ZykFourThirdsHeight(areaWidth, areaHeight), 1);
     // Below the picture's own height the browser scales the rows down.
     var rows = Math.max(height, pictureHeight);
     if (canvas.width !== pictureWidth || canvas.height !== rows) {

@@ -23,6 +23,7 @@
 #include "platform/displays/web/web_pace.h"
 #include "platform/displays/web/web_page.h"
 #include "platform/emulated/emulated_pc.h"
+#include "platform/emulated/four_thirds.h"
 #include "platform/emulated/program_run.h"
 #include "platform/emulated/screen_picture.h"
 
@@ -206,6 +207,11 @@ void RequestRestart() {
 }  // namespace
 
 extern "C" {
+
+// The picture's 4:3 rectangle in the page's area of w x h device pixels, as
+// every display of ours fits it: its width, and its height.
+EMSCRIPTEN_KEEPALIVE int ZykFourThirdsWidth(int w, int h) { return FourThirdsRect(w, h).w; }
+EMSCRIPTEN_KEEPALIVE int ZykFourThirdsHeight(int w, int h) { return FourThirdsRect(w, h).h; }
 
 // A keystroke from outside the keyboard (a tap): queued while the intro
 // runs, a new run after it ended.

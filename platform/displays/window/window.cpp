@@ -8,6 +8,7 @@
 #include "platform/displays/window/renderer_drawing.h"
 #include "platform/displays/window/surface_drawing.h"
 #include "platform/displays/window/window_keys.h"
+#include "platform/emulated/four_thirds.h"
 
 namespace host {
 namespace {
@@ -65,9 +66,11 @@ bool Window::Open(std::string* reason) {
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0 && SDL_GetDisplayBounds(0, &usable) != 0)
         usable = {0, 0, 1024, 768};
     // The largest multiple of 320x240 within 90% of the desktop.
-    const int scale = std::max(1, std::min(usable.w * 9 / 10 / 320, usable.h * 9 / 10 / 240));
-    width_ = 320 * scale;
-    height_ = 240 * scale;
+    const PictureSize unit = FourThirdsAtScale(1);
+    const PictureSize size =
+        FourThirdsAtScale(std::max(1, std::min(usable.w * 9 / 10 / unit.width, usable.h * 9 / 10 / unit.height)));
+    width_ = size.width;
+    height_ = size.height;
     if (!CreateWindow(reason) || !ChooseDrawing(reason)) return false;
     // Keys are read as key presses, not composed by an input method. Yet the
     // text and the X server's own key presses stay on: they are all SDL

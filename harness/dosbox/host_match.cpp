@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "effects/effects.h"
+#include "effects/chosen_message.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/emulated/program_run.h"
 
@@ -14,7 +14,7 @@ constexpr uint32_t kDay = 24u * 60 * 60 * 100;
 
 struct Choice {
     uint8_t tint[3];  // 0 or 1 for red, green, blue
-    int message;      // index into ScrollMessages, -1 if none matched
+    int message;      // 0..3, -1 if none matched
 };
 
 // What the run chooses at the given clock, as the emulated PC makes it.
@@ -22,9 +22,8 @@ Choice HostChoice(ClockTime clock) {
     HostRun(clock, nullptr, [](uint64_t) { return true; });
     Choice choice{};
     for (int k = 0; k < 3; ++k) choice.tint[k] = uint8_t(host::Pc().dac[150][k] / 63);
-    choice.message = -1;
-    for (int m = 0; m < 4; ++m)
-        if (std::memcmp(ScrollText, ScrollMessages[m], ScrollMessages[m][0] + 1) == 0) choice.message = m;
+    uint8_t number = 0;
+    choice.message = ChosenMessage(&number) ? number - 1 : -1;
     return choice;
 }
 

@@ -76,10 +76,10 @@ var ZykPage = (function () {
   function hooks() { return typeof window.zykTest === 'object' && window.zykTest ? window.zykTest : null; }
 
   // The largest 4:3 rectangle in the area, in device pixels, as the C++
-  // fits it for every display. The canvas has
-  // the picture's own columns and one row for each row of device pixels it
-  // covers (web_display.cpp makes those rows); CSS widens the columns to the
-  // rectangle without smoothing, so each is whole device pixels wide.
+  // fits it for every display. The canvas has the picture's own columns and
+  // one row for each row of device pixels it covers (web_display.cpp makes
+  // those rows); CSS widens the columns to the rectangle without smoothing,
+  // so each is whole device pixels wide.
   function layout() {
     layoutNeeded = false;
     var ratio = window.devicePixelRatio || 1;

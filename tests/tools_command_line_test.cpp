@@ -85,6 +85,8 @@ const Program kPrograms[] = {
     {"fuzz", "fuzz", "bench/fuzz", {"bench/fuzz", "tools/lib/print_version.sh", "tools/lib/command_line.sh"}, {}, {}, false, false},
     {"terminal_output_sh", "terminal_output.sh", "bench/terminal_output.sh",
      {"bench/terminal_output.sh", "bench/terminal_output.py"}, {}, {}, false, false},
+    {"record", "record", "bench/record", {"bench/record", "tools/lib/print_version.sh", "tools/lib/command_line.sh"}, {}, {},
+     false, false},
 };
 // clang-format on
 
@@ -314,6 +316,65 @@ TEST(InstallPackages, RunOnlyAsksForWhatBuildingAndWatchingNeed) {
         for (const char* package : {" emscripten ", " chromium ", " firefox-esr ", " dosbox ", " ffmpeg ", " lintian "})
             EXPECT_EQ(asked.find(package) != std::string::npos, c.tests_too) << package << " in " << asked;
     }
+}
+
+// bench/record keeps a benchmark's output in docs/figures/, headed by when,
+// where and under what load it ran; a benchmark that fails, or a file that
+// cannot be written, leaves what was there.
+TEST(Record, KeepsABenchmarksFiguresWithTheMachineAndItsLoad) {
+    const Program* program = nullptr;
+    for (const Program& p : kPrograms)
+        if (std::string(p.label) == "record") program = &p;
+    ASSERT_NE(program, nullptr);
+    const Tree tree(*program);
+    ASSERT_TRUE(tree.made());
+    const fs::path figures = tree.dir() / "docs" / "figures";
+    std::ofstream(tree.dir() / "bench" / "good.sh") << "#!/bin/sh\necho \"measured $*\"\nprintf 'step 1\\rstep 2\\n'\n";
+    std::ofstream(tree.dir() / "bench" / "bad.sh") << "#!/bin/sh\necho 'half of it'\nexit 3\n";
+    std::ofstream(tree.dir() / "a-file") << "in the way\n";
+    for (const char* bench : {"good.sh", "bad.sh"}) fs::permissions(tree.dir() / "bench" / bench, fs::perms::owner_all);
+    struct Case {
+        std::string arguments;
+        int code;
+        const char* shown;     // on standard output, as it came
+        const char* says;      // how standard error begins
+        const char* file;      // in the tree
+        const char* contents;  // of that file afterwards: the whole of it, or from its output on
+    };
+    const Case kCases[] = {
+        {"good.sh --seconds 3", 0, "measured --seconds 3\nstep 1\rstep 2\n", "record: wrote ", "docs/figures/good.md",
+         "```\nmeasured --seconds 3\nstep 2\n```\n"},
+        {"bad.sh", 1, "half of it\n", "record: bench/bad.sh failed (exit code 3); ", "docs/figures/bad.md", "as it was\n"},
+        {"--output " + (tree.dir() / "a-file" / "good.md").string() + " good.sh", 1, "measured \nstep 1\rstep 2\n", "record: cannot write ", "a-file",
+         "in the way\n"},
+        {"no-such.sh", 2, "", "record: no benchmark bench/no-such.sh\nTry 'record --help'.\n", "docs/figures/bad.md", "as it was\n"},
+        {"", 2, "", "record: no benchmark named\nTry 'record --help'.\n", "docs/figures/bad.md", "as it was\n"},
+    };
+    fs::create_directories(figures);
+    std::ofstream(figures / "bad.md") << "as it was\n";
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.arguments);
+        const test::Outcome run = tree.Run(*program, c.arguments);
+        EXPECT_EQ(run.code, c.code) << run.err;
+        EXPECT_EQ(run.out, c.shown);
+        EXPECT_EQ(run.err.rfind(c.says, 0), 0u) << run.err;
+        const std::string contents = test::ReadFile((tree.dir() / c.file).string());
+        if (c.code != 0) {
+            EXPECT_EQ(contents, c.contents);
+            continue;
+        }
+        const size_t fence = contents.find("```\n");
+        ASSERT_NE(fence, std::string::npos) << contents;
+        EXPECT_EQ(contents.substr(fence), c.contents);
+        const std::string header = contents.substr(0, fence);
+        EXPECT_EQ(header.rfind(std::string("# bench/") + c.arguments + "\n\n- date: 20", 0), 0u) << header;
+        for (const char* line : {"\n- commit: ", "\n- machine: ", " cores, ", "\n- load average (1, 5, 15 minutes): ", " before, "})
+            EXPECT_NE(header.find(line), std::string::npos) << line << " in " << header;
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(figures)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"bad.md", "good.md"}));
 }
 
 // On a terminal run-intro shows how far its build is, on one line that it

@@ -434,7 +434,7 @@ dir=$2
 mkdir -p "$dir/Testing/Temporary"
 result=Passed; summary="100% tests passed, 0 tests failed out of 3"; code=0
 [ "$dir" = build-sanitize ] && { result=Failed; summary="67% tests passed, 1 tests failed out of 3"; code=8; }
-for name in A.Works B.Breaks C.Skips; do
+for name in A.Works 'B.Breaks/1  # GetParam() = 1' C.Skips; do
   case $name in
     B.*) output="B's own words
 the second line of them"; passed=$result ;;
@@ -448,7 +448,7 @@ done
 echo "$summary"
 echo "The following tests did not run:"
 printf '\t  3 - C.Skips (Skipped)\n'
-[ $code -eq 0 ] || printf 'The following tests FAILED:\n\t  2 - B.Breaks (Failed)\n'
+[ $code -eq 0 ] || printf 'The following tests FAILED:\n\t  2 - B.Breaks/1  # GetParam() = 1 (Failed)\n'
 exit $code
 )";
         std::ofstream(stand_ins / "id") << "#!/bin/sh\necho " << c.uid << "\n";
@@ -462,7 +462,8 @@ exit $code
         EXPECT_EQ(run.code, 1) << run.out << run.err;
         for (const char* line :
              {"100% tests passed, 0 tests failed out of 3", "67% tests passed, 1 tests failed out of 3",
-              "B's own words", "the second line of them", "test-all: build/: skipped C.Skips: this build has no C",
+              "---- build-sanitize/: B.Breaks/1  # GetParam() = 1 failed; what it printed:", "B's own words",
+              "the second line of them", "test-all: build/: skipped C.Skips: this build has no C",
               "test-all: build-sanitize/: skipped C.Skips: this build has no C"})
             EXPECT_NE(run.out.find(std::string("\n") + line + "\n"), std::string::npos) << line << " in:\n" << run.out;
         EXPECT_EQ(run.out.find("A.Works"), std::string::npos) << run.out;  // a test that passed says nothing

@@ -56,8 +56,11 @@ class WindowRun : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(xvfb_.Start(&error)) << error;
+        ASSERT_TRUE(xvfb_.Start(&error, ScreenDepth())) << error;
     }
+
+    // Bits a pixel of the X server's screen.
+    virtual int ScreenDepth() const { return 24; }
 
     const std::string& display() const { return xvfb_.display(); }
 
@@ -220,17 +223,31 @@ INSTANTIATE_TEST_SUITE_P(
 struct DrawingCase {
     const char* name;
     Environment env;
+    int depth;  // the screen's bits a pixel
 };
 
 void PrintTo(const DrawingCase& c, std::ostream* os) { *os << c.name; }
 
-class WindowPicture : public WindowRun, public ::testing::WithParamInterface<DrawingCase> {};
+class WindowPicture : public WindowRun, public ::testing::WithParamInterface<DrawingCase> {
+protected:
+    int ScreenDepth() const override { return GetParam().depth; }
+};
 
 // The window opens at the largest multiple of 320x240 within 90% of the
 // 1920x1080 screen, shows the emblem and the scroller sharp at 4:3, keeps
 // them 4:3 with bars when resized to other shapes, and a key ends the run.
 TEST_P(WindowPicture, ShowsTheIntroSharpAtFourThirds) {
-    ASSERT_NO_FATAL_FAILURE(StartZyk(GetParam().env));
+    Environment env = GetParam().env;
+    if (GetParam().depth != 24) {
+        // SDL would take a DirectColor visual, whose colour map the
+        // screenshot does not show as the screen does; the screen's own
+        // TrueColor one is a 16-bit desktop's.
+        std::string error;
+        const unsigned long visual = xtest::ScreenVisual(display(), &error);
+        ASSERT_NE(visual, 0u) << error;
+        env.push_back("SDL_VIDEO_X11_VISUALID=" + std::to_string(visual));
+    }
+    ASSERT_NO_FATAL_FAILURE(StartZyk(env));
     AwaitPicture(
         [](const Picture& shot) {
             if (shot.width != 1280 || shot.height != 960)
@@ -254,9 +271,11 @@ TEST_P(WindowPicture, ShowsTheIntroSharpAtFourThirds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drawing, WindowPicture,
-                         ::testing::Values(DrawingCase{"AsChosen", {}},  // our scaler on Xvfb's software OpenGL
-                                           DrawingCase{"OpenGl", {"SDL_RENDER_DRIVER=opengl"}},
-                                           DrawingCase{"OpenGlEs", {"SDL_RENDER_DRIVER=opengles2"}}),
+                         ::testing::Values(DrawingCase{"AsChosen", {}, 24},  // our scaler on Xvfb's software OpenGL
+                                           DrawingCase{"OpenGl", {"SDL_RENDER_DRIVER=opengl"}, 24},
+                                           DrawingCase{"OpenGlEs", {"SDL_RENDER_DRIVER=opengles2"}, 24},
+                                           // our scaler into a surface of 16-bit pixels, converted
+                                           DrawingCase{"SurfaceOfAnotherFormat", {"SDL_RENDER_DRIVER=software"}, 16}),
                          [](const ::testing::TestParamInfo<DrawingCase>& info) {
                              return std::string(info.param.name);
                          });

@@ -64,13 +64,14 @@ constexpr char kDummyDriver[] = "/usr/lib/xorg/modules/drivers/dummy_drv.so";
 
 Xvfb::~Xvfb() { server_.Stop(SIGTERM, 10); }
 
-bool Xvfb::Start(std::string* error) {
+bool Xvfb::Start(std::string* error, int depth) {
     test::CollectedOutput log;
     int ready[2];
     if (log.fd() < 0 || pipe2(ready, O_CLOEXEC) != 0) return *error = "no log file or pipe", false;
     test::Launch launch;
-    launch.argv = {"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", "1920x1080x24", "-nolisten",
-                   "tcp",  "-noreset"};
+    launch.argv = {"Xvfb",      "-displayfd", std::to_string(ready[1]),
+                   "-screen",   "0",          "1920x1080x" + std::to_string(depth),
+                   "-nolisten", "tcp",        "-noreset"};
     launch.output = launch.error = log.fd();
     launch.inherit = {ready[1]};
     std::string why;
@@ -333,6 +334,14 @@ unsigned long ScreenRoot(const std::string& display, std::string* error) {
     const unsigned long root = DefaultRootWindow(x);
     XCloseDisplay(x);
     return root;
+}
+
+unsigned long ScreenVisual(const std::string& display, std::string* error) {
+    Display* x = XOpenDisplay(display.c_str());
+    if (!x) return *error = "cannot open " + display, 0;
+    const unsigned long visual = XVisualIDFromVisual(DefaultVisual(x, DefaultScreen(x)));
+    XCloseDisplay(x);
+    return visual;
 }
 
 bool WindowSize(const std::string& display, unsigned long window, int* width, int* height, std::string* error) {

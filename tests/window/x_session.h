@@ -25,11 +25,11 @@ constexpr double kStartSeconds = 60;
 constexpr double kEndSeconds = 30;
 
 // Xvfb on a display number it picks itself (-displayfd), screen 0 1920x1080
-// at 24 bits. Stopped when the object goes.
+// at 24 bits a pixel, or `depth`. Stopped when the object goes.
 class Xvfb {
 public:
     ~Xvfb();
-    bool Start(std::string* error);
+    bool Start(std::string* error, int depth = 24);
     const std::string& display() const { return display_; }
     pid_t pid() const { return server_.pid(); }
 
@@ -133,6 +133,8 @@ bool SetKeySymbols(const std::string& display, int keycode, const std::vector<st
 
 // The screen's root window, for a picture of what the screen shows.
 unsigned long ScreenRoot(const std::string& display, std::string* error);
+// The screen's own visual, as SDL_VIDEO_X11_VISUALID takes it.
+unsigned long ScreenVisual(const std::string& display, std::string* error);
 
 // The window's size as the X server has it.
 bool WindowSize(const std::string& display, unsigned long window, int* width, int* height, std::string* error);

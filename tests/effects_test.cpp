@@ -7,8 +7,10 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/emulated/program_run.h"
 #include "tests/support/test_runs.h"
 
 namespace {
@@ -164,16 +166,18 @@ TEST(Emblem, WaveTableHoldsZeroUntilInitWaveTables) {
     // The values come from a constant table, but WaveTable itself is zeroed
     // program state, filled only when InitScene runs after the mode set.
     std::vector<uint8_t> at_mode_set, at_first_retrace;
-    host::PowerOn(kNoon);
+    host::ProgramRun run(kNoon);
     std::fill(WaveTable, WaveTable + 256, 0x55);  // an earlier run's left-overs, which the start clears
-    host::Pc().on_event = [&](host::Event event) {
+    host::RunHooks hooks;
+    hooks.on_event = [&](host::Event event) {
         if (event == host::Event::kModeSet && host::Pc().mode == 0x13) at_mode_set.assign(WaveTable, WaveTable + 256);
         if (event == host::Event::kRetrace && at_first_retrace.empty()) {
             at_first_retrace.assign(WaveTable, WaveTable + 256);
             host::PushKeystroke(0x1B, 0x01);
         }
     };
-    host::RunProgram();
+    run.Hook(std::move(hooks));
+    run.Run();
     EXPECT_EQ(at_mode_set, std::vector<uint8_t>(256, 0));
     InitWaveTables();
     EXPECT_EQ(at_first_retrace, std::vector<uint8_t>(WaveTable, WaveTable + 256));
@@ -237,11 +241,12 @@ TEST(Emblem, NoDotOutlivesFourFrames) {
     std::vector<int64_t> drawn_in(64000, -1);
     int64_t frame = 1;
     uint64_t checked = 0;
-    host::PowerOn(kNoon);
-    host::Pc().on_store = [&](uint16_t offset, uint8_t) {
+    host::ProgramRun run(kNoon);
+    host::RunHooks hooks;
+    hooks.on_store = [&](uint16_t offset, uint8_t) {
         if (offset / 320 <= 160) drawn_in[offset] = frame;
     };
-    host::Pc().on_event = [&](host::Event event) {
+    hooks.on_event = [&](host::Event event) {
         if (event != host::Event::kRetrace) return;
         for (int y = 10; y <= 160; y += 2)
             for (int x = 89; x <= 239; x += 2) {
@@ -254,7 +259,8 @@ TEST(Emblem, NoDotOutlivesFourFrames) {
             }
         if (++frame > 300) host::PushKeystroke('a', 0x1E);
     };
-    host::RunProgram();
+    run.Hook(std::move(hooks));
+    run.Run();
     EXPECT_GT(checked, 0u) << "some left-over dots should have been seen";
 }
 

@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/emulated/program_run.h"
 #include "tests/support/test_runs.h"
 
 namespace {
@@ -117,16 +119,18 @@ TEST(Intro, BreakDuringTheFrameLoopKeepsGraphicsAndEchoes) {
 TEST(Intro, BreakAfterTheKeystrokeReadEchoesInGraphics) {
     // The break lands between ReadKeystroke and the TestBreak right after it,
     // before the return to text mode.
-    host::PowerOn(kNoon);
+    host::ProgramRun run(kNoon);
     bool pressed = false;
-    host::Pc().on_event = [&pressed](host::Event event) {
+    host::RunHooks hooks;
+    hooks.on_event = [&pressed](host::Event event) {
         if (event == host::Event::kRetrace && host::Pc().retraces == 2) host::PushKeystroke('a', 0x1E);
         if (event == host::Event::kKeystrokeRead && !pressed) {
             pressed = true;
             host::PressCtrlBreak();
         }
     };
-    EXPECT_EQ(host::RunProgram(), 255);
+    run.Hook(std::move(hooks));
+    EXPECT_EQ(run.Run(), 255);
     EXPECT_EQ(host::Pc().mode, 0x13);
     ExpectGraphicsEcho(0x07);
     EXPECT_EQ(host::Pc().queue_count, 0) << "the break's own 0/0 keystroke is discarded";
@@ -138,15 +142,17 @@ TEST(Intro, BreakWhileEndingFollowsTheExitLine) {
     const host::Event kWhen[] = {host::Event::kModeSet, host::Event::kConsoleLine};
     for (const host::Event when : kWhen) {
         SCOPED_TRACE(int(when));
-        host::PowerOn(kNoon);
+        host::ProgramRun run(kNoon);
         SetStartAttribute(0x1E);
         bool reading_done = false;
-        host::Pc().on_event = [&](host::Event event) {
+        host::RunHooks hooks;
+        hooks.on_event = [&](host::Event event) {
             if (event == host::Event::kRetrace && host::Pc().retraces == 3) host::PushKeystroke('a', 0x1E);
             if (event == host::Event::kKeystrokeRead) reading_done = true;
             if (event == when && reading_done && host::Pc().mode == 3) host::PressCtrlBreak();
         };
-        EXPECT_EQ(host::RunProgram(), 255);
+        run.Hook(std::move(hooks));
+        EXPECT_EQ(run.Run(), 255);
         EXPECT_EQ(host::Pc().mode, 3);
         EXPECT_EQ(TextRow(0).substr(0, 12), "made by ZYK ");
         EXPECT_EQ(TextRow(1).substr(0, 3), "^C ");
@@ -187,14 +193,16 @@ TEST(Intro, StartingModeDecidesWhetherTextModeIsSetFirst) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << "mode " << int(c.mode));
         std::vector<uint8_t> modes;
-        host::PowerOn(kNoon);
+        host::ProgramRun run(kNoon);
         SetVideoMode(c.mode);
         SetStartAttribute(0x4E);  // taken unless a mode set clears the screen first
-        host::Pc().on_event = [&](host::Event event) {
+        host::RunHooks hooks;
+        hooks.on_event = [&](host::Event event) {
             if (event == host::Event::kModeSet) modes.push_back(host::Pc().mode);
             if (event == host::Event::kRetrace) host::PushKeystroke('a', 0x1E);
         };
-        EXPECT_EQ(host::RunProgram(), 0);
+        run.Hook(std::move(hooks));
+        EXPECT_EQ(run.Run(), 0);
         const std::vector<uint8_t> expected =
             c.passes_through_text ? std::vector<uint8_t>{3, 0x13, 3} : std::vector<uint8_t>{0x13, 3};
         EXPECT_EQ(modes, expected);

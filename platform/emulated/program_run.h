@@ -23,8 +23,9 @@ struct RunHooks {
 
 class ProgramRun {
 public:
-    // Powers the PC on at that time of day, with the hooks, if any, in place.
-    explicit ProgramRun(ClockTime time_of_day, RunHooks hooks = {});
+    // Powers the PC on at that time of day (midnight, as PowerOn), with the
+    // hooks, if any, in place.
+    explicit ProgramRun(ClockTime time_of_day = {0, 0, 0, 0}, RunHooks hooks = {});
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
     ~ProgramRun();

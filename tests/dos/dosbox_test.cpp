@@ -15,6 +15,7 @@
 #include "core/intro.h"
 #include "effects/effects.h"
 #include "platform/emulated/emulated_pc.h"
+#include "platform/emulated/program_run.h"
 #include "harness/dosbox/dosbox_run.h"
 #include "harness/dosbox/host_match.h"
 
@@ -154,12 +155,12 @@ TEST_P(TypedAhead, EndsWithCodeZeroAndTheExitLineInTheStartingAttribute) {
 
     // The emulated PC, started the same way, ends with the same text screen,
     // cursor and DAC.
-    host::PowerOn({12, 0, 0, 0});
+    host::ProgramRun run({12, 0, 0, 0});
     host::Machine& pc = host::Pc();
     if (c.start_attribute) pc.text[1] = c.start_attribute;  // the cursor is at 0,0
     if (c.start_mode) pc.mode = c.start_mode;
     for (const auto& key : kTypedKeys) host::PushKeystroke(key[0], key[1]);
-    EXPECT_EQ(host::RunProgram(), 0);
+    EXPECT_EQ(run.Run(), 0);
     EXPECT_EQ(Bytes(pc.text, pc.text + sizeof pc.text), dump.screen) << "emulated text screen";
     EXPECT_EQ(pc.cursor_row, dump.cursor_row);
     EXPECT_EQ(pc.cursor_column, dump.cursor_column);

@@ -6,9 +6,11 @@
 #include <signal.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/live_run/break_signals.h"
 #include "platform/emulated/emulated_pc.h"
+#include "platform/emulated/program_run.h"
 
 namespace {
 
@@ -50,16 +52,18 @@ class BreakSignalAt : public testing::TestWithParam<Moment> {};
 TEST_P(BreakSignalAt, TakesTheWayOfABreakThen) {
     const Moment& m = GetParam();
     host::InstallBreakSignals();
-    host::PowerOn();
+    host::ProgramRun run;
     host::PushKeystroke('q', 0x10);
     int seen = 0;
-    host::Pc().on_event = [&](Event event) {
+    host::RunHooks hooks;
+    hooks.on_event = [&](Event event) {
         if (event == m.event && ++seen == m.occurrence) {
             ASSERT_EQ(raise(m.event == Event::kRetrace ? SIGINT : SIGTERM), 0);
         }
         host::PassOnBreakSignal();
     };
-    const uint8_t code = host::RunProgram();
+    run.Hook(std::move(hooks));
+    const uint8_t code = run.Run();
     EXPECT_EQ(code, m.code);
     EXPECT_EQ(host::IsTextMode(host::Pc().mode), m.text_mode);
     if (m.row0) {
@@ -82,10 +86,12 @@ INSTANTIATE_TEST_SUITE_P(Moments, BreakSignalAt, testing::ValuesIn(kMoments),
 // the process either: the display still has the terminal to give back.
 TEST(BreakSignal, AfterTheRunChangesNothingAndKillsNothing) {
     host::InstallBreakSignals();
-    host::PowerOn();
+    host::ProgramRun run;
     host::PushKeystroke('q', 0x10);
-    host::Pc().on_event = [](Event) { host::PassOnBreakSignal(); };
-    EXPECT_EQ(host::RunProgram(), 0);
+    host::RunHooks hooks;
+    hooks.on_event = [](Event) { host::PassOnBreakSignal(); };
+    run.Hook(std::move(hooks));
+    EXPECT_EQ(run.Run(), 0);
     ASSERT_EQ(raise(SIGTERM), 0);
     ASSERT_EQ(raise(SIGINT), 0);
     EXPECT_TRUE(host::TakeBreakSignal()) << "taken in, as a flag";

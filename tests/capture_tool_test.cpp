@@ -301,12 +301,15 @@ TEST(CaptureTool, SaysWhichTintAndMessageTheClockChose) {
         SCOPED_TRACE(clock_text);
         int message;
         const std::string tint = TintAfterRun(clock, &message);
-        const Outcome result = Capture(std::string("--clock ") + clock_text + " " + out);
-        ASSERT_EQ(result.code, 0) << result.err;
         const std::string says =
             std::string("clock ") + clock_text + ": " + tint + " tint, message " + std::to_string(message) + " of 4";
-        EXPECT_NE(result.out.find(says), std::string::npos) << says << " in\n" << result.out;
-        std::remove(out.c_str());
+        // A run that ends at its first frame has shown its tint all the same.
+        for (const char* ending : {"", "--key 0 "}) {
+            const Outcome result = Capture(std::string(ending) + "--clock " + clock_text + " " + out);
+            ASSERT_EQ(result.code, 0) << result.err;
+            EXPECT_NE(result.out.find(says), std::string::npos) << ending << says << " in\n" << result.out;
+            std::remove(out.c_str());
+        }
     }
     rmdir(dir.c_str());
 }

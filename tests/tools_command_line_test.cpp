@@ -77,8 +77,9 @@ const Program kPrograms[] = {
     {"web_pacing_cjs", "web_pacing.cjs", "node bench/web_pacing.cjs", {"bench/web_pacing.cjs", "tools/lib/command_line.cjs", "harness/web/browsers.cjs"}, {}, {}, false, false},
     {"window_pacing", "window_pacing.sh", "bench/window_pacing.sh", {"bench/window_pacing.sh", "bench/lib/xvfb_window.sh", "tools/lib/print_version.sh", "tools/lib/command_line.sh", "bench/lib/bench_options.sh"}, {}, {}, false, false},
     {"window_smoothness", "window_smoothness.sh", "bench/window_smoothness.sh", {"bench/window_smoothness.sh", "bench/lib/xvfb_window.sh", "tools/lib/print_version.sh", "tools/lib/command_line.sh", "bench/lib/bench_options.sh"}, {}, {}, false, false},
+    {"dummy_screen_pacing", "dummy_screen_pacing.sh", "bench/dummy_screen_pacing.sh", {"bench/dummy_screen_pacing.sh", "bench/lib/xvfb_window.sh", "tools/lib/print_version.sh", "tools/lib/command_line.sh", "bench/lib/bench_options.sh"}, {}, {}, false, false},
     {"screensaver_cpu", "screensaver_cpu.sh", "bench/screensaver_cpu.sh", {"bench/screensaver_cpu.sh", "bench/lib/xvfb_window.sh", "tools/lib/print_version.sh", "tools/lib/command_line.sh", "bench/lib/bench_options.sh"}, {}, {}, false, false},
-    {"xorg_dummy", "xorg-dummy", "harness/xorg/xorg-dummy", {"harness/xorg/xorg-dummy", "tools/lib/print_version.sh"}, {}, {}, false, false},
+    {"xorg_dummy", "xorg-dummy", "harness/xorg/xorg-dummy", {"harness/xorg/xorg-dummy", "tools/lib/print_version.sh", "tools/lib/command_line.sh"}, {}, {}, false, false},
     {"capture_speed", "capture_speed.sh", "bench/capture_speed.sh", {"bench/capture_speed.sh", "tools/lib/print_version.sh", "tools/lib/command_line.sh", "bench/lib/bench_options.sh"}, {}, {}, false, false},
     {"terminal_output_py", "terminal_output.py", "bench/terminal_output.py", {"bench/terminal_output.py"}, {}, {},
      false, false},
@@ -227,6 +228,7 @@ TEST(ToolsCommandLineNumbers, LooseNumbersAndRepeatedOptionsAreUsageErrors) {
         {"fuzz", {"--minutes 0", "--minutes 601", "--minutes 1.5", "--minutes ' 5'", "--jobs 16", "--jobs 0x2",
                   "--minutes 1 --minutes 2", "--fuzzers"}},
         {"window_smoothness", {"--seconds 0x10", "--runs 101", "--zyk a --zyk b"}},
+        {"dummy_screen_pacing", {"--seconds 0x10", "--runs 0", "--zyk a --zyk b"}},
         {"terminal_output_py", {"--seconds 0x10", "--seconds ' 5'", "--seconds nan", "--seconds 1e1", "--slow-rate +5",
                                 "--slow-rate 5.0", "--seconds 1 --seconds 2"}},
 #ifdef ZYK_DOS_BENCH

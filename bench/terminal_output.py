@@ -177,6 +177,11 @@ class Parser(argparse.ArgumentParser):
     where the usage is."""
 
     def error(self, message):
+        # argparse's "argument --seconds: takes ..." as "--seconds takes ...".
+        about = re.match(r"argument (--[\w-]+)[^:]*: (.*)", message)
+        if about:
+            option, what = about.groups()
+            message = "%s %s" % (option, "takes a value" if what == "expected one argument" else what)
         sys.stderr.write("%s: %s\nTry '%s --help'.\n" % (self.prog, message, self.prog))
         sys.exit(2)
 

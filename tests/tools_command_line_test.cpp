@@ -248,6 +248,8 @@ TEST(ToolsCommandLineNumbers, LooseNumbersAndRepeatedOptionsAreUsageErrors) {
             SCOPED_TRACE(std::string(c.label) + " " + arguments);
             const test::Outcome wrong = tree.Run(*program, arguments);
             EXPECT_TRUE(test::IsUsageError(wrong, UsageName(*program)));
+            // Worded alike everywhere: the line starts with the option it is about.
+            EXPECT_EQ(wrong.err.rfind(UsageName(*program) + ": --", 0), 0u) << wrong.err;
             EXPECT_EQ(tree.Started(program->builds_first), "");
         }
     }

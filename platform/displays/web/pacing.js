@@ -34,8 +34,22 @@ var ZykPacing = (function () {
     measuredHz = hz;
     Module._ZykDisplayMeasured(hz);
     var after = pace();
-    if (before.display !== after.display || before.hz !== after.hz) schedule.first = -1;
+    if (before.display !== after.display || before.hz !== after.hz) paceChanged();
     if (onChange) onChange();
+  }
+
+  // After the pace changed, by a new rate or a button: the clock's schedule
+  // starts anew, and a retrace waiting for the display, which may no longer
+  // keep the time, goes on the clock instead; else the run would wait for
+  // ever.
+  function paceChanged() {
+    schedule.first = -1;
+    if (waiter && !pace().display) {
+      var wake = waiter;
+      waiter = null;
+      wake();
+    }
+    keepLooping();
   }
 
   // The mean of the middle half: as robust as the median, and finer than
@@ -123,14 +137,7 @@ var ZykPacing = (function () {
   // 'vga' or 'display', from the buttons.
   function choose(what) {
     Module._ZykChoosePace(what === 'display' ? 2 : 1);
-    schedule.first = -1;
-    // A retrace waiting for the display goes on the clock instead.
-    if (waiter && !pace().display) {
-      var wake = waiter;
-      waiter = null;
-      wake();
-    }
-    keepLooping();
+    paceChanged();
     if (onChange) onChange();
   }
 

@@ -109,9 +109,11 @@ function child(command, args, options) {
   return process_;
 }
 
-// Xvfb picks a free display itself and says which on descriptor 3.
+// Xvfb picks a free display itself and says which on descriptor 3. It
+// never resets: between two sessions no client is left, and a browser that
+// came during the reset found no display.
 async function startXvfb() {
-  const xvfb = child('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+  const xvfb = child('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp', '-noreset'],
                      { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
   const display = await new Promise((resolve, reject) => {
     let out = '';

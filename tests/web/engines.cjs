@@ -6,9 +6,11 @@
 // and display, all gone when it closes.
 //
 //   const browser = await engines.launch('firefox');
-//   const tab = await browser.open(url, hooks);   // hooks become window.zykTest
+//   const tab = await browser.open(url, hooks);   // hooks become window.zykTest (null: none)
+//   const tab = await browser.open(url, hooks, { viewport: { width, height } });
+//   await tab.goto(url);   // another page in the same tab, hooks as opened
 //   await tab.evaluate(fn, arg); await tab.waitFor(fn, arg);
-//   await tab.press('KeyA'); await tab.pressCtrlPause();
+//   await tab.press('KeyA'); await tab.press('Control+Shift+KeyI'); await tab.pressCtrlPause();
 //   tab.problems(): the page's errors, console errors and warnings
 //   tab.requests(): what it fetched, the page included (data: URLs are the
 //     page's own insides); WebDriver classic shows none
@@ -19,6 +21,7 @@ const fs = require('node:fs');
 const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
+const { pathToFileURL } = require('node:url');
 const web = require('./zyk_page.cjs');
 
 const kWait = web.kWait;
@@ -31,13 +34,25 @@ const outside = (url) => !url.startsWith('data:');
 
 const findProgram = (name) => web.findProgram([name], 'tools/install-packages');
 
+const kViewport = { width: 1024, height: 796 };
+
+// A key or a chord of them ('Control+Shift+KeyI'): each key down in turn,
+// then up the other way round.
+async function pressChord(keyboard, key) {
+  const keys = key.split('+');
+  for (const k of keys) await keyboard.down(k);
+  for (const k of keys.reverse()) await keyboard.up(k);
+}
+
 async function chromium() {
   const browser = await web.launch();
   return {
     name: 'Chromium',
-    async open(url, hooks) {
-      const { context, page, record } = await web.openPage(browser, { url, hooks });
+    async open(url, hooks, { viewport = kViewport } = {}) {
+      const { context, page, record } = await web.openPage(browser, { url, hooks, viewport });
       return {
+        // By way of an empty page: a new fragment alone would load nothing.
+        goto: async (to) => { await page.goto('about:blank'); await page.goto(to); },
         evaluate: (fn, arg) => page.evaluate(fn, arg),
         waitFor: (fn, arg) => page.waitForFunction(fn, arg),
         press: (key) => page.keyboard.press(key),
@@ -61,19 +76,21 @@ async function firefox() {
   });
   return {
     name: 'Firefox',
-    async open(url, hooks) {
+    async open(url, hooks, { viewport = kViewport } = {}) {
       const page = await browser.newPage();
       page.setDefaultTimeout(kWait);
+      await page.setViewport(viewport);
       const problems = [], requests = [];
       page.on('console', (m) => { if (m.type() === 'error' || m.type() === 'warn') problems.push(m.text()); });
       page.on('pageerror', (e) => problems.push(e.message));
       page.on('request', (r) => { if (outside(r.url())) requests.push(r.url()); });
-      await page.evaluateOnNewDocument((initial) => { window.zykTest = initial; }, hooks);
+      if (hooks !== null) await page.evaluateOnNewDocument((initial) => { window.zykTest = initial; }, hooks);
       await page.goto(url);
       return {
+        goto: async (to) => { await page.goto('about:blank'); await page.goto(to); },
         evaluate: (fn, arg) => page.evaluate(fn, arg),
         waitFor: (fn, arg) => pollPage((f, a) => page.evaluate(f, a), fn, arg),
-        press: (key) => page.keyboard.press(key),
+        press: (key) => pressChord(page.keyboard, key),
         async pressCtrlPause() {
           await page.keyboard.down('Control');
           await page.keyboard.press('Pause');
@@ -127,7 +144,8 @@ async function startXvfb() {
 }
 
 // WebKit's keys in WebDriver's own code points.
-const kWebDriverKeys = { Control: '\uE009', Pause: '\uE00B', Enter: '\uE007', Escape: '\uE00C', Space: ' ' };
+const kWebDriverKeys = { Control: '\uE009', Shift: '\uE008', Pause: '\uE00B', Enter: '\uE007', Escape: '\uE00C', Space: ' ',
+                         F5: '\uE035', F11: '\uE03B', F12: '\uE03C' };
 const webDriverKey = (key) => kWebDriverKeys[key] || (/^Key[A-Z]$/.test(key) ? key.slice(3).toLowerCase() : key);
 
 async function webkit() {
@@ -139,8 +157,14 @@ async function webkit() {
                        { env: { ...process.env, DISPLAY: display }, stdio: ['ignore', 'ignore', 'inherit'] });
   const base = `http://127.0.0.1:${port}`;
   async function call(method, where, body) {
-    const response = await fetch(base + where, { method, headers: { 'content-type': 'application/json' },
-                                                 body: body === undefined ? undefined : JSON.stringify(body) });
+    // Bounded: a driver that never answers fails the call, named.
+    let response;
+    try {
+      response = await fetch(base + where, { method, headers: { 'content-type': 'application/json' },
+                                             body: body === undefined ? undefined : JSON.stringify(body), signal: AbortSignal.timeout(kWait) });
+    } catch (error) {
+      throw new Error(`WebDriver ${method} ${where}: ${error.message}`);
+    }
     const answer = await response.json();
     if (!response.ok) throw new Error(`WebDriver ${method} ${where}: ${JSON.stringify(answer.value)}`);
     return answer.value;
@@ -161,7 +185,7 @@ async function webkit() {
   }
   return {
     name: 'WebKitGTK',
-    async open(url, hooks) {
+    async open(url, hooks, { viewport = kViewport } = {}) {
       // WebKitWebDriver holds one session at a time.
       for (const open of sessions.splice(0)) await call('DELETE', open).catch(() => {});
       const { sessionId } = await call('POST', '/session', { capabilities: { alwaysMatch: {
@@ -170,13 +194,57 @@ async function webkit() {
       sessions.push(at);
       const evaluate = (fn, arg) => call('POST', `${at}/execute/sync`,
                                          { script: `return (${fn}).apply(null, arguments);`, args: [arg === undefined ? null : arg] });
+      // The window made as large as the viewport asked for, its frame and
+      // bars aside: once, then once more by what the page found missing.
+      let size = { ...viewport }, inner = null;
+      for (let k = 0; k < 2; ++k) {
+        await call('POST', `${at}/window/rect`, size);
+        inner = await evaluate(() => ({ width: innerWidth, height: innerHeight }));
+        size = { width: size.width + viewport.width - inner.width, height: size.height + viewport.height - inner.height };
+      }
       // No script runs before the page's here: the hooks go in the fragment.
-      await call('POST', `${at}/url`, { url: `${url}#zykTest=${encodeURIComponent(JSON.stringify(hooks))}` });
+      const fragment = hooks === null ? '' : `#zykTest=${encodeURIComponent(JSON.stringify(hooks))}`;
       const keys = (actions) => call('POST', `${at}/actions`, { actions: [{ type: 'key', id: 'keyboard', actions }] });
+      // The driver may answer a script while the page still loads ("Could
+      // not parse script result"): until it answers that the page is there.
+      const untilLoaded = () => web.poll(async () => {
+        try {
+          return await evaluate(() => document.readyState === 'complete' && !!document.getElementById('screen'));
+        } catch {
+          return false;
+        }
+      }, 'the page to load');
+      let outer = null;
+      if (inner.width === viewport.width && inner.height === viewport.height) {
+        await call('POST', `${at}/url`, { url: url + fragment });
+        await untilLoaded();
+      } else {
+        // Narrower than MiniBrowser's window can be: the page in a frame of
+        // that size, the scripts run in it, and a click gives it the keys.
+        outer = fs.mkdtempSync(path.join(os.tmpdir(), 'zyk-webkit-frame-'));
+        const file = path.join(outer, 'frame.html');
+        fs.writeFileSync(file, '<!doctype html><style>html, body { margin: 0 } iframe { border: 0; display: block }</style>' +
+                               `<iframe src="${url + fragment}" width="${viewport.width}" height="${viewport.height}"></iframe>`);
+        await call('POST', `${at}/url`, { url: pathToFileURL(file).href });
+        await call('POST', `${at}/frame`, { id: 0 });
+        await untilLoaded();
+        const element = await call('POST', `${at}/element`, { using: 'css selector', value: '#screen' });
+        await call('POST', `${at}/element/${Object.values(element)[0]}/click`, {});
+      }
       return {
+        async goto(to) {
+          if (outer) throw new Error('a page in a frame goes nowhere else');
+          // By way of an empty page: a new fragment alone would load nothing.
+          await call('POST', `${at}/url`, { url: 'about:blank' });
+          await call('POST', `${at}/url`, { url: to + fragment });
+          await untilLoaded();
+        },
         evaluate,
         waitFor: (fn, arg) => pollPage(evaluate, fn, arg),
-        press: (key) => keys([{ type: 'keyDown', value: webDriverKey(key) }, { type: 'keyUp', value: webDriverKey(key) }]),
+        press: (key) => {
+          const chord = key.split('+').map(webDriverKey);
+          return keys([...chord.map((value) => ({ type: 'keyDown', value })), ...chord.reverse().map((value) => ({ type: 'keyUp', value }))]);
+        },
         pressCtrlPause: () => keys(['Control', 'Pause', 'Pause', 'Control'].map((key, k) => ({ type: k < 2 ? 'keyDown' : 'keyUp', value: webDriverKey(key) }))),
         // The page keeps its own errors here; WebDriver shows no console.
         problems: () => [],
@@ -184,6 +252,7 @@ async function webkit() {
         async close() {
           await call('DELETE', at);
           sessions.splice(sessions.indexOf(at), 1);
+          if (outer) fs.rmSync(outer, { recursive: true, force: true });
         },
       };
     },

@@ -1,12 +1,15 @@
 // The page in one browser engine (ZYK_ENGINE: chromium, firefox or webkit):
 // opened from disk it runs with no error and fetches nothing, held after
 // frame N the canvas is zyk-capture's frame N, a key ends the run with
-// "made by ZYK" and code 0, Ctrl+Pause breaks it off with "^C" and 255.
+// "made by ZYK" and code 0, Ctrl+Pause breaks it off with "^C" and 255;
+// and the rules for every visitor (visitor_rules.cjs): the browser's own
+// keys, links with #zykTest, the bar at every width.
 'use strict';
 
 const assert = require('node:assert/strict');
 const { test, before, after } = require('node:test');
 const engines = require('./engines.cjs');
+const rules = require('./visitor_rules.cjs');
 const web = require('./zyk_page.cjs');
 
 const kEngine = process.env.ZYK_ENGINE || 'chromium';
@@ -82,6 +85,81 @@ test(`${kEngine}: Ctrl+Pause breaks it off, the picture with "^C" stays, exit co
     await tab.waitFor(() => window.zykTest.undrawn === 0);
     assert.equal(web.differences(await web.readScreen(tab), expected), '');
     assert.deepEqual(await pageErrors(tab), []);
+  } finally {
+    await tab.close();
+  }
+});
+
+test(`${kEngine}: F11, F12 and Ctrl+Shift+I reach the browser and end nothing; another key ends the run`, async () => {
+  const tab = await heldTab();
+  try {
+    assert.deepEqual(await rules.browserKeyProblems(tab, kHeld), []);
+    assert.deepEqual(await pageErrors(tab), []);
+  } finally {
+    await tab.close();
+  }
+});
+
+// One tab for each table of fragments: a new page in it for each.
+async function eachFragment(fragments, check) {
+  const tab = await browser.open(`${kUrl}#zykTest=${fragments[0]}`, null);
+  try {
+    for (const [k, fragment] of fragments.entries()) {
+      const before = k > 0 ? tab.problems().length : 0;
+      if (k > 0) await tab.goto(`${kUrl}#zykTest=${fragment}`);
+      await check(tab, fragment, () => tab.problems().slice(before));
+    }
+  } finally {
+    await tab.close();
+  }
+}
+
+test(`${kEngine}: a malformed #zykTest leaves the page running as without it, with one warning`, async () => {
+  await eachFragment(rules.kMalformedFragments, async (tab, fragment, problemsSince) => {
+    assert.deepEqual(await rules.runsAsWithout(tab), [], fragment);
+    // WebDriver classic shows no console: there only the running is held.
+    if (kEngine === 'webkit') return;
+    const problems = problemsSince();
+    assert.equal(problems.length, 1, `${fragment}: ${problems.join('; ')}`);
+    assert.match(problems[0], /#zykTest/, fragment);
+  });
+});
+
+test(`${kEngine}: hooks from the address hold nobody: a key ends the run and the end screen is drawn`, async () => {
+  await eachFragment(rules.kStickyHooks.map((hooks) => encodeURIComponent(JSON.stringify(hooks))), async (tab, fragment, problemsSince) => {
+    assert.deepEqual(await rules.neverStuck(tab), [], fragment);
+    assert.deepEqual([...problemsSince(), ...await tab.evaluate(() => window.zykTest.errors)], [], fragment);
+  });
+});
+
+test(`${kEngine}: the bar fits from 320 CSS pixels up, before and after the end`, async () => {
+  for (const viewport of [{ width: 320, height: 568 }, { width: 390, height: 844 }, { width: 844, height: 390 }, { width: 1280, height: 800 }]) {
+    const tab = await browser.open(kUrl, {}, { viewport });
+    try {
+      const size = `${viewport.width}x${viewport.height}`;
+      assert.equal(await tab.evaluate(() => `${innerWidth}x${innerHeight}`), size);
+      await rules.untilRateShown(tab);
+      assert.deepEqual(await rules.barProblems(tab), [], `${size} before the end`);
+      await tab.press('KeyA');
+      await untilEnded(tab);
+      assert.deepEqual(await rules.barProblems(tab), [], `${size} after the end`);
+    } finally {
+      await tab.close();
+    }
+  }
+});
+
+// Under Xvfb WebKitGTK draws the run at some 20 frames a second: the last
+// good measure, kept after the end, is that, not the idle screen's rate.
+test(`${kEngine}: after the end the rate shown stays within 3 % of the display's`, { skip: kEngine === 'webkit' && 'WebKitGTK under Xvfb draws at some 20 frames a second' }, async () => {
+  const tab = await browser.open(kUrl, {});
+  try {
+    await rules.untilRateShown(tab);
+    await tab.press('KeyA');
+    await untilEnded(tab);
+    await rules.animationFrames(tab, 120);
+    const shown = await rules.rateShown(tab), display = await rules.displayRate(tab);
+    assert.ok(Math.abs(shown - display) <= 0.03 * display, `${shown} Hz shown, the display's ${display} Hz`);
   } finally {
     await tab.close();
   }

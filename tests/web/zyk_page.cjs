@@ -53,7 +53,8 @@ async function openPage(browser, { query = '', url = pageUrl(query), hooks = {},
   page.on('console', (message) => record.console.push({ type: message.type(), text: message.text() }));
   page.on('pageerror', (error) => record.errors.push(error.message));
   context.on('request', (request) => record.requests.push(request.url()));
-  await page.addInitScript((initial) => { window.zykTest = initial; }, hooks);
+  // hooks null: none, as a visitor's page has (the address may still carry some).
+  if (hooks !== null) await page.addInitScript((initial) => { window.zykTest = initial; }, hooks);
   await page.goto(url);
   return { context, page, record };
 }

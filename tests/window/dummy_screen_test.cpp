@@ -1,8 +1,9 @@
 // zyk's window on a screen that states its refresh: Xorg's dummy driver with
 // cvt's modes. The pace zyk takes for each mode, exact; a change of mode
-// followed while it runs; and a pace never run ahead of, whatever the
-// presents do.
+// followed while it runs, in the window and as a screensaver; and a pace
+// never run ahead of, whatever the presents do.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -235,6 +236,26 @@ INSTANTIATE_TEST_SUITE_P(
                    "415625/5778 1 415625/5778",
                    "1484375/20646 2 1484375/10323"}),
     [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+
+// The screensaver keeps the clock, at the pace the screen's mode gives, and
+// takes a new mode's as the window does.
+TEST_F(DummyScreen, TheScreensaverFollowsTheScreensNewMode) {
+    ASSERT_NO_FATAL_FAILURE(StartScreen({60, 72}));
+    if (IsSkipped()) return;
+    xtest::ClientWindow window;
+    std::string error;
+    ASSERT_TRUE(window.Create(xorg_.display(), 640, 400, &error)) << error;
+    ASSERT_TRUE(zyk_.Start({"DISPLAY=" + xorg_.display(), "XSCREENSAVER_WINDOW", "ZYK_PACE_LOG=" + pace_log()}, &error,
+                           {"--window-id", std::to_string(window.id())}))
+        << error;
+    ASSERT_NO_FATAL_FAILURE(AwaitPace(1, "125875/1796 0 6812500/113741"));
+    ASSERT_TRUE(xorg_.SetMode(72, &error)) << error;
+    ASSERT_NO_FATAL_FAILURE(AwaitPace(2, "415625/5778 0 415625/5778"));
+    ASSERT_EQ(kill(zyk_.pid(), SIGTERM), 0);
+    std::string how;
+    EXPECT_EQ(zyk_.Wait(xtest::kEndSeconds, &how), 0) << how;
+    EXPECT_EQ(zyk_.err(), "");
+}
 
 // ---- The pace kept ---------------------------------------------------------
 

@@ -36,6 +36,7 @@
 #include "platform/os/local_clock.h"
 #include "platform/live_run/refresh_choice.h"
 #include "platform/live_run/retrace_pacer.h"
+#include "platform/live_run/run_stats.h"
 
 namespace host {
 namespace {
@@ -123,6 +124,7 @@ public:
         XSetForeground(display_, gc_, 0);  // black, in a true-colour visual
         // Size, mapping, destruction and exposure; no key, button or pointer.
         XSelectInput(display_, window_, StructureNotifyMask | ExposureMask);
+        WatchXMonitors(display_);  // a mode change, for the pace
         shm_possible_ = XShmQueryExtension(display_);
         XSync(display_, False);
         return true;
@@ -133,6 +135,7 @@ public:
         while (XPending(display_)) {
             XEvent event;
             XNextEvent(display_, &event);
+            if (TakeXMonitorChange(display_, &event)) monitor_changed_ = true;
             if (event.xany.window != window_) continue;
             switch (event.type) {
             case ConfigureNotify:  // a new size, or a move that may bring another part into view
@@ -158,6 +161,13 @@ public:
     // The refresh of the monitor under the window's middle, as RandR has
     // its mode; 0/1 when the server does not say.
     RefreshRate DisplayRate() { return XMonitorRate(display_, window_); }
+    // True once after a monitor's mode may have changed, for another look
+    // at DisplayRate.
+    bool TakeMonitorChange() {
+        const bool changed = monitor_changed_;
+        monitor_changed_ = false;
+        return changed;
+    }
 
     void Draw(const IndexedPicture& picture) {
         ToArgb(picture, &argb_);
@@ -336,7 +346,7 @@ private:
     XVisualInfo visual_ = {};
     int width_ = 0, height_ = 0;
     Rectangle visible_ = {0, 0, 0, 0};
-    bool viewable_ = false, whole_ = true;
+    bool viewable_ = false, whole_ = true, monitor_changed_ = false;
     bool shm_possible_ = false, shared_ = false, direct_ = false;
     XShmSegmentInfo shm_ = {};
     XImage* image_ = nullptr;
@@ -396,7 +406,13 @@ bool RunAsScreensaver(RefreshChoice refresh, unsigned long window_id, std::strin
     SaverWindow& window = *opened;
     // Without the display's vertical blank to wait on, its rate is kept by
     // the clock: even steps, if not in phase with the screen.
-    const Pace pace = ChoosePace(refresh, window.DisplayRate());
+    Pace pace;
+    auto choose_pace = [&]() {
+        const RefreshRate display = window.DisplayRate();
+        pace = ChoosePace(refresh, display);
+        LogPace(pace.rate, 0, BelievableDisplayRate(display) ? display : RefreshRate{0, 1});
+    };
+    choose_pace();
     if (pace.display_unknown) SayDisplayRateUnknown();
     bool gone = false;
     while (!gone) {
@@ -417,6 +433,11 @@ bool RunAsScreensaver(RefreshChoice refresh, unsigned long window_id, std::strin
             if (!window.Pump()) {
                 gone = true;
                 return end_run();
+            }
+            // A new mode's pace from the next frame on.
+            if (window.TakeMonitorChange()) {
+                choose_pace();
+                SetRefresh(pace.rate);
             }
             if (!window.viewable()) return;
             window.Draw(CaptureScreen());

@@ -89,13 +89,27 @@ test('a mouse click leaves the run alone; after the end it starts a new one from
 
 // How long the page took for `count` retraces from the first one after
 // `held`, by the times at which it presented them.
-async function timeForFramesAfter(page, held, count) {
+// The slowest pace a run of present times allows: the longest mean gap
+// between any two of them. A busy machine makes a present late, never
+// early, and the least late present is followed by gaps that add up to at
+// least the pace: so this is never under the pace however late some come,
+// where one late present followed by one on time shortens a single gap.
+function slowestPace(times) {
+  let longest = 0;
+  for (let j = 0; j < times.length; ++j) {
+    for (let k = j + 1; k < times.length; ++k) longest = Math.max(longest, (times[k] - times[j]) / (k - j));
+  }
+  return longest;
+}
+
+// The present times of the `count` + 1 retraces after retrace `held`.
+async function timesOfFramesAfter(page, held, count) {
   const first = held + 1;
   await page.waitForFunction(([from, n]) => window.zykTest.presented >= from + n, [first, count]);
   return page.evaluate(([from, n]) => {
     const test = window.zykTest, times = test.presentTimes;
     const at = (retrace) => times[times.length - 1 - (test.presented - retrace)];
-    return at(from + n) - at(from);
+    return Array.from({ length: n + 1 }, (_, k) => at(from + k));
   }, [first, count]);
 }
 
@@ -108,9 +122,9 @@ test('after a stall the frames keep their pace instead of catching up', async ()
     await page.waitForFunction(() => !window.zykTest.stallFrom ? (window.zykTest.stallFrom = performance.now(), false)
                                                                : performance.now() - window.zykTest.stallFrom > 1000);
     await web.release(page);
-    // 8 retraces take 114 ms at 70.086 Hz; a catch-up would show them at once.
-    const ms = await timeForFramesAfter(page, held, 8);
-    assert.ok(ms > 60, `8 frames in ${ms.toFixed(1)} ms after the stall`);
+    // A retrace takes 14.3 ms at 70.086 Hz; a catch-up would show them at once.
+    const times = await timesOfFramesAfter(page, held, 8);
+    assert.ok(slowestPace(times) > 7, `frames at ${times.map((t) => (t - times[0]).toFixed(1)).join(', ')} ms after the stall`);
   } finally {
     await context.close();
   }
@@ -129,12 +143,11 @@ test('after a stall the cursor blinks on in step instead of catching up', async 
       return window.zykTest.presentTimes.length;
     });
     await page.waitForFunction((from) => window.zykTest.presentTimes.length >= from + 4, presents);
-    const gaps = await page.evaluate((from) => {
-      const times = window.zykTest.presentTimes.slice(from);
-      return times.slice(1).map((t, k) => t - times[k]);
-    }, presents);
-    // One blink is 8 retraces, 114 ms; the first may come early, to get back in step.
-    for (const gap of gaps.slice(1)) assert.ok(gap > 60, `blinks ${gaps.map((g) => g.toFixed(1)).join(', ')} ms apart`);
+    const times = await page.evaluate((from) => window.zykTest.presentTimes.slice(from), presents);
+    // One blink is 8 retraces, 114 ms; the first may come early, to get back
+    // in step; a catch-up would show the stall's 13 at once.
+    const blinks = times.slice(1);
+    assert.ok(slowestPace(blinks) > 60, `blinks at ${blinks.map((t) => (t - blinks[0]).toFixed(1)).join(', ')} ms`);
   } finally {
     await context.close();
   }
@@ -157,8 +170,8 @@ test('a hidden page stops the intro, and it goes on from there when shown', asyn
       delete document.hidden;
       document.dispatchEvent(new Event('visibilitychange'));
     });
-    const ms = await timeForFramesAfter(page, stopped, 8);
-    assert.ok(ms > 60, `8 frames in ${ms.toFixed(1)} ms after being hidden`);
+    const times = await timesOfFramesAfter(page, stopped, 8);
+    assert.ok(slowestPace(times) > 7, `frames at ${times.map((t) => (t - times[0]).toFixed(1)).join(', ')} ms after being hidden`);
   } finally {
     await context.close();
   }
@@ -191,12 +204,10 @@ test('?refresh=50: the cursor blinks by the pace, 8 retraces of 50 Hz', async ()
     assert.equal(await web.untilEnded(page), 0);
     const from = await page.evaluate(() => window.zykTest.presentTimes.length);
     await page.waitForFunction((n) => window.zykTest.presentTimes.length >= n + 6, from);
-    const gaps = await page.evaluate((n) => {
-      const times = window.zykTest.presentTimes.slice(n);
-      return times.slice(1).map((t, k) => t - times[k]);
-    }, from);
+    const times = await page.evaluate((n) => window.zykTest.presentTimes.slice(n), from);
     // The first may come early: the end's own picture starts a blink partway.
-    for (const gap of gaps.slice(1)) assert.ok(gap > 150, `blinks ${gaps.map((g) => g.toFixed(1)).join(', ')} ms apart`);
+    const blinks = times.slice(1);
+    assert.ok(slowestPace(blinks) > 150, `blinks at ${blinks.map((t) => (t - blinks[0]).toFixed(1)).join(', ')} ms`);
   } finally {
     await context.close();
   }

@@ -6,12 +6,8 @@
 // The stream is parsed optimally for its size: working back from the end,
 // each position takes the cheapest of every literal run and every copy that
 // can start there, so the choice is exact for this format.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +16,7 @@
 
 #include "platform/command_line/command_line.h"
 #include "platform/os/output_file.h"
+#include "platform/os/read_input.h"
 #include "platform/os/pipe_signal.h"
 
 namespace {
@@ -134,32 +131,8 @@ void AppendWord(std::string* bytes, size_t value) {
 
 // A whole input file, refused when it is larger than a .COM's segment.
 bool ReadInput(const std::string& path, std::string* bytes, std::string* error) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat info;
-    if (fd < 0 || fstat(fd, &info) != 0) {
-        *error = "cannot read " + path + ": " + std::strerror(errno);
-        if (fd >= 0) close(fd);
-        return false;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        close(fd);
-        *error = path + " is not a file";
-        return false;
-    }
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) *error = "cannot read " + path + ": " + std::strerror(errno);
-        if (got <= 0) break;
-        bytes->append(buffer, size_t(got));
-        if (bytes->size() > kSegmentEnd) {
-            *error = path + " is larger than a .COM's segment";
-            break;
-        }
-    }
-    close(fd);
-    return error->empty();
+    static const host::InputKind kImage = {"a program image", kSegmentEnd, "a .COM's segment"};
+    return host::ReadInput(path, kImage, bytes, error);
 }
 
 // The packed .COM, or an empty string and why it cannot be made. The

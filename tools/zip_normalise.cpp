@@ -7,17 +7,14 @@
 // 5455h), its owner's user and group ids (the Unix field, 7875h) and its
 // permission bits (the external attributes). --mtime fixes only the first;
 // normalise_zip.h does the rest.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "platform/os/output_file.h"
+#include "platform/os/read_input.h"
 #include "platform/os/pipe_signal.h"
 #include "platform/command_line/command_line.h"
 #include "tools/normalise_zip.h"
@@ -39,32 +36,8 @@ const char kUsage[] =
 constexpr size_t kMostInput = 64 << 20;
 
 bool ReadInput(const std::string& path, std::string* bytes, std::string* error) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat info;
-    if (fd < 0 || fstat(fd, &info) != 0) {
-        *error = "cannot read " + path + ": " + std::strerror(errno);
-        if (fd >= 0) close(fd);
-        return false;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        close(fd);
-        *error = path + " is a folder, not a zip";
-        return false;
-    }
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) *error = "cannot read " + path + ": " + std::strerror(errno);
-        if (got <= 0) break;
-        bytes->append(buffer, size_t(got));
-        if (bytes->size() > kMostInput) {
-            *error = path + " is larger than " + std::to_string(kMostInput >> 20) + " MiB: no zip of ours is";
-            break;
-        }
-    }
-    close(fd);
-    return error->empty();
+    static const host::InputKind kZip = {"a zip", kMostInput, "64 MiB: no zip of ours is"};
+    return host::ReadInput(path, kZip, bytes, error);
 }
 
 }  // namespace

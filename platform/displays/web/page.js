@@ -377,6 +377,20 @@ var ZykPage = (function () {
     saveScreenshot: saveScreenshot,
 
     // ---- Called by the C++ side ------------------------------------------
+    // A parameter's text into the C++ side's `buffer` of `size` bytes, any
+    // character beyond ASCII as 0xFF, so that the C++ reading refuses it;
+    // -1 when there is none. A text too long for the buffer is cut short and
+    // marked so, as no value it could hold would fit.
+    copyParameter: function (text, buffer, size) {
+      if (text == null) return -1;
+      if (text.length >= size) text = text.slice(0, size - 2) + '\u00ff';
+      for (var k = 0; k < text.length; ++k) {
+        var c = text.charCodeAt(k);
+        HEAPU8[buffer + k] = c > 0 && c < 128 ? c : 255;
+      }
+      HEAPU8[buffer + text.length] = 0;
+      return 0;
+    },
     pictureReady: function (width, height, retrace) {
       var test = hooks();
       if (test) {

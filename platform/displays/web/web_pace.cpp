@@ -16,20 +16,9 @@
 namespace host {
 namespace {
 
-// ?refresh= into `buffer` as bytes, any character beyond ASCII as 0xFF; -1
-// when there is none. A text too long for the buffer is cut short and
-// marked so, as no rate it could hold would fit.
-EM_JS(int, JsRefreshParameter, (char* buffer, int size), {
-    var text = new URLSearchParams(location.search).get('refresh');
-    if (text == null) return -1;
-    if (text.length >= size) text = text.slice(0, size - 2) + '\u00ff';
-    for (var k = 0; k < text.length; ++k) {
-        var c = text.charCodeAt(k);
-        HEAPU8[buffer + k] = c > 0 && c < 128 ? c : 255;
-    }
-    HEAPU8[buffer + text.length] = 0;
-    return 0;
-});
+// ?refresh= into `buffer` (ZykPage.copyParameter); -1 when there is none.
+EM_JS(int, JsRefreshParameter, (char* buffer, int size),
+      { return ZykPage.copyParameter(new URLSearchParams(location.search).get('refresh'), buffer, size); });
 EM_JS(void, JsWarnRefresh, (), {
     console.warn('zyk: ignoring refresh=' + JSON.stringify(new URLSearchParams(location.search).get('refresh')) +
                  ': it takes vga, display or a rate from 50 to 250 Hz');

@@ -16,20 +16,9 @@ EM_JS(void, JsSaveScreenshot, (const uint8_t* rgba, int width, int height),
 EM_JS(void, JsDescribe, (const char* text), { ZykPage.describe(UTF8ToString(text)); });
 EM_JS(void, JsEnded, (int code), { ZykPage.ended(code); });
 EM_JS(void, JsRestart, (), { ZykPage.restart(); });
-// ?clock= into `buffer` as bytes, any character beyond ASCII as 0xFF; -1
-// when there is none. A text too long for the buffer is cut short and
-// marked so, as no time it could hold would fit.
-EM_JS(int, JsClockParameter, (char* buffer, int size), {
-    var text = ZykPage.clockParameter();
-    if (text == null) return -1;
-    if (text.length >= size) text = text.slice(0, size - 2) + '\u00ff';
-    for (var k = 0; k < text.length; ++k) {
-        var c = text.charCodeAt(k);
-        HEAPU8[buffer + k] = c > 0 && c < 128 ? c : 255;
-    }
-    HEAPU8[buffer + text.length] = 0;
-    return 0;
-});
+// ?clock= into `buffer` (ZykPage.copyParameter); -1 when there is none.
+EM_JS(int, JsClockParameter, (char* buffer, int size),
+      { return ZykPage.copyParameter(ZykPage.clockParameter(), buffer, size); });
 EM_JS(void, JsWarnClock, (),
       { console.warn('zyk: ignoring clock=' + JSON.stringify(ZykPage.clockParameter()) + ': it takes HH:MM:SS.hh'); });
 EM_JS(int, JsHidden, (), { return document.hidden ? 1 : 0; });

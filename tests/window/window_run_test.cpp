@@ -553,6 +553,28 @@ TEST_F(WindowRun, TheEndScreenOutlastsTheHeldKeysRepeats) {
     ExpectEnd(0, "made by ZYK");
 }
 
+// A display server that is slow for a while (a busy machine, a screenshot
+// tool holding the server) does not take the end screen away: only one
+// that has not answered for as long as a window may take to open is given
+// up. Here Xvfb stops for two seconds, four times the half second that once
+// ended zyk under the person's eyes.
+TEST_F(WindowRun, TheEndScreenOutlastsASlowDisplayServer) {
+    ASSERT_NO_FATAL_FAILURE(StartZyk());
+    AwaitPicture([](const Picture& shot) { return CheckPicture(shot); }, "the picture");
+    PressKeys("space");
+    ASSERT_NO_FATAL_FAILURE(AwaitEndScreen("made by ZYK"));
+    bool cursor = false;
+    AwaitPicture([&](const Picture& shot) { return CheckTextEndScreen(shot, &cursor); }, "the text screen");
+    ASSERT_EQ(kill(xvfb_.pid(), SIGSTOP), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_EQ(kill(xvfb_.pid(), SIGCONT), 0);
+    ASSERT_TRUE(zyk_.Running()) << "zyk left its end screen while the server was slow";
+    AwaitPicture([&](const Picture& shot) { return CheckTextEndScreen(shot, &cursor); }, "the text screen again");
+    ASSERT_TRUE(zyk_.Running()) << "zyk left its end screen after the server was slow";
+    PressKeys("Escape");
+    ExpectEnd(0, "made by ZYK");
+}
+
 // Ctrl+F5 saves the end screen too: the text screen as seen, and zyk
 // stays on it.
 TEST_F(WindowRun, CtrlF5SavesTheEndScreen) {

@@ -52,6 +52,11 @@ constexpr auto kOpenSlice = std::chrono::milliseconds(20);
 // How long the end of a run waits for the window to close. A display server
 // that has not answered by then is left for the kernel to hang up on.
 constexpr auto kCloseWait = std::chrono::milliseconds(500);
+// How long the end screen waits for the display server to show one of its
+// pictures before it takes the server for gone: as long as the window may
+// take to open, for a server that is only slow on a busy machine, where
+// half a second took the end screen away from under the person.
+constexpr auto kEndScreenAnswerWait = kOpenWait;
 
 // What passes between the run and the window's thread: the newest picture
 // (one not yet shown when the next comes is dropped), when the window has
@@ -429,7 +434,7 @@ bool EndsTheEndScreen(const std::vector<WindowInput>& inputs) {
 // the DOS prompt when a program ends: the text screen with its cursor
 // blinking at the VGA's pace, or the picture the break left. A break signal,
 // a new press, a click or the close button end it, and so does a display
-// server that has not shown a picture of it for kCloseWait.
+// server that has not shown a picture of it for kEndScreenAnswerWait.
 void KeepTheEndScreen(HandOver* hand_over) {
     using SteadyClock = std::chrono::steady_clock;
     const Machine& pc = Pc();
@@ -441,7 +446,7 @@ void KeepTheEndScreen(HandOver* hand_over) {
     while (!TakeBreakSignal() && !EndsTheEndScreen(hand_over->TakeInputs()) && !hand_over->closed()) {
         const auto now = SteadyClock::now();
         const bool showing = hand_over->shown_frame() >= posted;
-        if (!showing && now - posted_at > kCloseWait) return;
+        if (!showing && now - posted_at > kEndScreenAnswerWait) return;
         // The retrace now, and the next at which the cursor comes or goes.
         uint64_t n = first + uint64_t((now - start) / TimeOfRetraces(1, pc.refresh));
         while (start + TimeOfRetraces(n + 1 - first, pc.refresh) <= now) ++n;

@@ -103,8 +103,9 @@ test('each ?refresh= on each display rate takes the pace of the table zyk is hel
     try {
       for (const { display, hz, frames } of cases) {
         await page.evaluate((rate) => { window.zykTest.displayHz = rate; }, display);
-        const pace = await page.waitForFunction((rate) => window.zykTest.pace && window.zykTest.pace.measuredHz === rate &&
-                                                          window.zykTest.pace, display).then((handle) => handle.jsonValue());
+        const pace = await web.until(page, `the page, at ?refresh=${refresh}, to take the display rate ${display} Hz it was given`,
+                                     (rate) => window.zykTest.pace && window.zykTest.pace.measuredHz === rate && window.zykTest.pace,
+                                     display).then((handle) => handle.jsonValue());
         const where = `refresh ${refresh} on ${display} Hz: ${JSON.stringify(pace)}`;
         assert.ok(Math.abs(pace.hz - hz) < 1e-3, where);
         assert.equal(pace.frames, frames, where);
@@ -184,6 +185,47 @@ test('one slow animation frame does not change the display rate the page measure
     await context.close();
   }
 });
+
+// A machine too slow for the pace: each retrace's work, made here longer
+// than its period, still leaves the browser animation frames to draw and
+// measure in, and keys.
+const kSlowRetraces = [
+  { query: '?refresh=250', ms: 8 },  // two periods
+  { query: '', ms: 30 },             // two of the VGA's
+];
+
+for (const { query, ms } of kSlowRetraces) {
+  test(`${query || 'no ?refresh='}, each retrace ${ms} ms of work: the page still draws, measures and takes keys`, async () => {
+    const { context, page, record } = await web.openPage(browser, { query, hooks: { displayHz: 60 } });
+    try {
+      await untilDisplayKnown(page);
+      const from = await page.evaluate(() => window.zykTest.shown);
+      // The page sets `presented` in each retrace's work.
+      await page.evaluate((cost) => {
+        const test = window.zykTest;
+        let presented = test.presented;
+        Object.defineProperty(test, 'presented', {
+          get: () => presented,
+          set: (value) => {
+            presented = value;
+            const start = performance.now();
+            while (performance.now() - start < cost) {}
+          },
+        });
+      }, ms);
+      // Until it has drawn, only a bounded wait asks the page: one that never
+      // gets its thread back answers nothing.
+      await web.until(page, 'the canvas to draw 10 more pictures', (n) => window.zykTest.shown >= n + 10, from);
+      await page.evaluate(() => { window.zykTest.displayHz = 72; });
+      await web.until(page, 'the page to take the display rate 72 Hz it was given', () => window.zykTest.pace.measuredHz === 72);
+      await page.keyboard.press('KeyA');
+      assert.equal(await web.untilEnded(page), 0);
+      assert.deepEqual(record.errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+}
 
 test('?refresh=display where the display gives no believable rate: the VGA pace, said once on the status line', async () => {
   const { context, page, record } = await web.openPage(browser, { query: '?refresh=display' });

@@ -32,6 +32,18 @@ async function poll(check, what) {
   throw new Error(`waited ${kWait} ms for ${typeof what === 'function' ? what() : what}`);
 }
 
+// page.waitForFunction(fn, arg), bounded by the page's default timeout,
+// whose running out names `what` it waited for (a function for words that
+// say how far it got; it must not ask the page, which may not answer).
+async function until(page, what, fn, arg) {
+  try {
+    return await page.waitForFunction(fn, arg);
+  } catch (error) {
+    error.message = `waited for ${typeof what === 'function' ? what() : what}: ${error.message}`;
+    throw error;
+  }
+}
+
 async function launch() {
   assert.ok(kPage, 'ZYK_HTML names the page');
   return chromium.launch({ executablePath: findChromium(), timeout: kWait });
@@ -165,4 +177,4 @@ function differences(shown, expected, { skip = () => false } = {}) {
 // screen's 400 lines.
 const kTextViewport = { width: 1100, height: 828 };
 
-module.exports = { kTextViewport, findProgram, findChromium, poll, launch, openPage, pageUrl, untilHeldAt, untilEndHeld, nextEndPicture, release, untilEnded, readScreen, scaledRows, capture, differences, kWait };
+module.exports = { kTextViewport, findProgram, findChromium, poll, until, launch, openPage, pageUrl, untilHeldAt, untilEndHeld, nextEndPicture, release, untilEnded, readScreen, scaledRows, capture, differences, kWait };

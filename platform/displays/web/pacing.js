@@ -125,13 +125,30 @@ var ZykPacing = (function () {
         schedule = { hz: current.hz, start: now, first: n };
         due = now;
       }
-      // A timer may fire a little early: then it only waits again.
-      (function check() {
+      // A timer may fire a little early: then it only waits again. A
+      // retrace due already still waits for a task of its own: where a
+      // retrace's work takes longer than its period, the run would else
+      // never hand the browser back its thread, and the page would draw
+      // nothing and take no key.
+      (function check(fromTimer) {
         var left = due - performance.now();
-        if (left <= 0) resolve();
-        else setTimeout(check, Math.ceil(left));
-      })();
+        if (left > 0) setTimeout(function () { check(true); }, Math.ceil(left));
+        else if (fromTimer) resolve();
+        else afterATask(resolve);
+      })(false);
     });
+  }
+
+  // Calls `then` from a task of its own, at once: unlike a timer's, one
+  // that is never held back to 4 ms where timers nest.
+  var taskChannel = null, afterTask = [];
+  function afterATask(then) {
+    if (!taskChannel) {
+      taskChannel = new MessageChannel();
+      taskChannel.port1.onmessage = function () { afterTask.shift()(); };
+    }
+    afterTask.push(then);
+    taskChannel.port2.postMessage(0);
   }
 
   // 'vga' or 'display', from the buttons.

@@ -162,17 +162,28 @@ test('the pace control switches between the two paces, and its clicks are no key
 test('one slow animation frame does not change the display rate the page measured', async () => {
   const { context, page } = await web.openPage(browser, { query: '?refresh=display' });
   try {
-    await page.waitForFunction(() => window.zykTest.pace && window.zykTest.pace.display);
+    // The animation frames' times of a steady 60 Hz display, whatever this
+    // machine's own frames do (a busy one's wander by more than the 1 %
+    // held to here), but for `window.lateFrames` of them each 40 ms after
+    // the one before.
+    await page.addInitScript(() => {
+      const request = window.requestAnimationFrame.bind(window);
+      let real = null, given = 0;
+      window.lateFrames = 0;
+      window.requestAnimationFrame = (callback) => request((now) => {
+        if (now !== real) {
+          real = now;
+          given += window.lateFrames > 0 ? 40 : 1000 / 60;
+          if (window.lateFrames > 0) --window.lateFrames;
+        }
+        callback(given);
+      });
+    });
+    await page.reload();
+    await web.until(page, 'the display pace', () => window.zykTest.pace && window.zykTest.pace.display);
     const before = await page.evaluate(() => window.zykTest.pace.displayHz);
-    // Three frames of 40 ms, a second apart from the next check.
-    await page.evaluate(() => new Promise((resolve) => {
-      let left = 3;
-      (function slow() {
-        const from = performance.now();
-        while (performance.now() - from < 40) {}
-        if (--left) requestAnimationFrame(slow); else resolve();
-      })();
-    }));
+    assert.ok(Math.abs(before - 60) < 0.01, `measured ${before} Hz of 60`);
+    await page.evaluate(() => { window.lateFrames = 3; });
     const rates = await page.evaluate(() => new Promise((resolve) => {
       const seen = [];
       (function watch() {
@@ -180,6 +191,7 @@ test('one slow animation frame does not change the display rate the page measure
         if (seen.length < 60) requestAnimationFrame(watch); else resolve(seen);
       })();
     }));
+    assert.equal(await page.evaluate(() => window.lateFrames), 0, 'the late frames came');
     for (const hz of rates) assert.ok(Math.abs(hz - before) < 0.01 * before, `${hz} after ${before}`);
   } finally {
     await context.close();

@@ -134,7 +134,9 @@ test(`${kEngine}: hooks from the address hold nobody: a key ends the run and the
 
 test(`${kEngine}: the bar fits from 320 CSS pixels up, before and after the end`, async () => {
   for (const viewport of [{ width: 320, height: 568 }, { width: 390, height: 844 }, { width: 844, height: 390 }, { width: 1280, height: 800 }]) {
-    const tab = await browser.open(kUrl, {}, { viewport });
+    // The display's rate given, so that both paces' buttons show however
+    // few frames a second a busy machine leaves the engine to measure by.
+    const tab = await browser.open(kUrl, { displayHz: 60 }, { viewport });
     try {
       const size = `${viewport.width}x${viewport.height}`;
       assert.equal(await tab.evaluate(() => `${innerWidth}x${innerHeight}`), size);

@@ -67,6 +67,22 @@ async function chromium() {
   };
 }
 
+// Sets the page's viewport. Puppeteer sends the size and a screen
+// orientation together; Firefox ESR before 141 (Debian 12 without its
+// security updates has 140) knows no orientation command and refuses it,
+// though it takes the size: that refusal alone is let pass, once the page
+// has the size.
+async function setViewport(page, viewport) {
+  try {
+    await page.setViewport(viewport);
+  } catch (error) {
+    if (!/unknown command emulation\.setScreenOrientationOverride/.test(String(error && error.message))) throw error;
+    await web.poll(() => page.evaluate(([width, height]) => window.innerWidth === width && window.innerHeight === height,
+                                       [viewport.width, viewport.height]),
+                   `the viewport of ${viewport.width}x${viewport.height}`);
+  }
+}
+
 async function firefox() {
   const puppeteer = require('puppeteer-core');
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zyk-firefox-'));
@@ -79,7 +95,7 @@ async function firefox() {
     async open(url, hooks, { viewport = kViewport } = {}) {
       const page = await browser.newPage();
       page.setDefaultTimeout(kWait);
-      await page.setViewport(viewport);
+      await setViewport(page, viewport);
       const problems = [], requests = [];
       page.on('console', (m) => { if (m.type() === 'error' || m.type() === 'warn') problems.push(m.text()); });
       page.on('pageerror', (e) => problems.push(e.message));

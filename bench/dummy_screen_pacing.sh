@@ -85,17 +85,7 @@ hz() { awk -v f="$1" 'BEGIN { if (f == "" || f == "-") { print "-"; exit } n = s
 measure() {
     local label=$1 renderer=$2 stats="$work/stats"
     shift 2
-    rm -f "$stats"
-    SDL_RENDER_DRIVER=$renderer ZYK_STATS=$stats "$zyk" "$@" </dev/null >/dev/null 2>"$work/err.$label" &
-    zyk_pid=$!
-    local window
-    window=$(find_zyk_window "$zyk_pid")
-    [ -n "$window" ] || { echo "$label: no window" >&2; cat "$work/err.$label" >&2; return 1; }
-    sleep "$seconds"
-    end_zyk "$window" "$zyk_pid"
-    local code=$?
-    zyk_pid=
-    [ "$code" = 0 ] || { echo "$label: zyk ended with $code" >&2; return 1; }
+    SDL_RENDER_DRIVER=$renderer timed_zyk_run "$label" "$stats" "$@" || return 1
     local pace display
     pace=$(stat_value refresh_exact "$stats")
     [ -n "$pace" ] || pace=$(stat_value refresh "$stats")

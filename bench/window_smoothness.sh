@@ -55,17 +55,7 @@ begin_xvfb_bench smoothness || exit 1
 measure() {
     local label=$1 stats="$work/stats"
     shift
-    rm -f "$stats"
-    ZYK_STATS=$stats "$zyk" "$@" </dev/null >/dev/null 2>"$work/err.$label" &
-    zyk_pid=$!
-    local window
-    window=$(find_zyk_window "$zyk_pid")
-    [ -n "$window" ] || { echo "$label: no window" >&2; cat "$work/err.$label" >&2; return 1; }
-    sleep "$seconds"
-    end_zyk "$window" "$zyk_pid"
-    local code=$?
-    zyk_pid=
-    [ "$code" = 0 ] || { echo "$label: zyk ended with $code" >&2; return 1; }
+    timed_zyk_run "$label" "$stats" "$@" || return 1
     echo "$(stat_value frame_rate "$stats") $(stat_value picture_rate "$stats") $(stat_value advance "$stats")" \
         "$(stat_value judder "$stats") $(stat_value refresh "$stats")" >>"$work/figures.$label"
 }

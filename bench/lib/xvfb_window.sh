@@ -10,6 +10,10 @@
 # cpu_ticks PID        prints utime + stime of a process, in clock ticks
 # end_zyk WINDOW PID   ends the run with Esc, then zyk on its end screen with
 #                      Esc again, as a person does; waits, and returns its code
+# timed_zyk_run LABEL STATS [ARG...]  runs $zyk with ARGs for $seconds, its
+#                      ZYK_STATS in STATS and its stderr in $work/err.LABEL,
+#                      and ends it with end_zyk; false, saying why, when no
+#                      window came or zyk did not end with 0
 
 start_xvfb() {
     # Xvfb picks a free display and writes its number once it accepts clients.
@@ -67,3 +71,19 @@ end_zyk() {
 }
 
 cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'; }
+
+timed_zyk_run() {
+    local label=$1 stats=$2
+    shift 2
+    rm -f "$stats"
+    ZYK_STATS=$stats "$zyk" "$@" </dev/null >/dev/null 2>"$work/err.$label" &
+    zyk_pid=$!
+    local window
+    window=$(find_zyk_window "$zyk_pid")
+    [ -n "$window" ] || { echo "$label: no window" >&2; cat "$work/err.$label" >&2; return 1; }
+    sleep "$seconds"
+    end_zyk "$window" "$zyk_pid"
+    local code=$?
+    zyk_pid=
+    [ "$code" = 0 ] || { echo "$label: zyk ended with $code" >&2; return 1; }
+}

@@ -277,17 +277,17 @@ TEST(VideoCapture, InterruptedEncodingLeavesNothing) {
 // A job over a second shows its progress on a terminal, and nowhere else.
 TEST(VideoCapture, ProgressLineOnlyOnATerminal) {
     const std::string dir = test::TempDir("video");
-    // An encoder that takes the first bytes and holds the rest back until it
-    // has itself run for two seconds by ps's whole seconds. It starts after
-    // the capture's progress clock, so that clock has then run for over a
-    // second however slowly the capture started: its progress is due, and
-    // the rest of the job shows it.
+    // An encoder that takes the first bytes and holds the rest back for a
+    // second and a half. It starts after the capture's progress clock, so
+    // that clock has then run for over a second however slowly the capture
+    // started: its progress is due, and the rest of the job shows it. (Not
+    // ps's elapsed seconds: those round both ends and may say 2 at once.)
     const std::string bin = dir + "/bin";
     mkdir(bin.c_str(), 0700);
     FILE* script = std::fopen((bin + "/ffmpeg").c_str(), "w");
     std::fputs(
         "#!/bin/sh\nhead -c 1 >/dev/null\n"
-        "until [ \"$(ps -o etimes= -p $$)\" -ge 2 ]; do sleep 0.05; done\nexec cat >/dev/null\n",
+        "sleep 1.5\nexec cat >/dev/null\n",
         script);
     std::fclose(script);
     chmod((bin + "/ffmpeg").c_str(), 0700);
@@ -320,6 +320,7 @@ TEST(VideoCapture, ProgressLineOnlyOnATerminal) {
             EXPECT_NE(shown.find("s left"), std::string::npos) << shown;
             const size_t report = shown.find(dir + "/v.mkv: 300 frames");
             ASSERT_NE(report, std::string::npos) << shown;
+            ASSERT_GT(report, 0u) << "the report came first, with no progress line before it: " << shown;
             EXPECT_EQ(shown[report - 1], '\n') << shown;
         } else {
             EXPECT_EQ(shown, "") << shown;

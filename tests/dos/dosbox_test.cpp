@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "core/intro.h"
 #include "effects/effects.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/emulated/program_run.h"

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "effects/chosen_message.h"
+#include "effects/effects.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/emulated/program_run.h"
 
@@ -21,7 +22,8 @@ struct Choice {
 Choice HostChoice(ClockTime clock) {
     HostRun(clock, nullptr, [](uint64_t) { return true; });
     Choice choice{};
-    for (int k = 0; k < 3; ++k) choice.tint[k] = uint8_t(host::Pc().dac[150][k] / 63);
+    // The ramp's top entry is the tint at full level.
+    for (int k = 0; k < 3; ++k) choice.tint[k] = uint8_t(host::Pc().dac[RampTop][k] / DacTopLevel);
     uint8_t number = 0;
     choice.message = ChosenMessage(&number) ? number - 1 : -1;
     return choice;
@@ -45,7 +47,7 @@ uint8_t HostRun(ClockTime clock, const Bytes* font, std::function<bool(uint64_t)
 
 TintClocks ClocksForTint(const Bytes& dac) {
     uint8_t tint[3];
-    for (int k = 0; k < 3; ++k) tint[k] = uint8_t(dac[3 * 150 + k] / 63);
+    for (int k = 0; k < 3; ++k) tint[k] = uint8_t(dac[3 * RampTop + k] / DacTopLevel);
     TintClocks clocks;
     int left = 4;
     for (uint32_t time = 0; time < kDay && left > 0; ++time) {

@@ -19,7 +19,7 @@ namespace dosbox {
 // says whether Ctrl+Break is pressed there.
 uint8_t HostRun(ClockTime clock, const Bytes* font, std::function<bool(uint64_t)> press_break);
 
-// A clock value that makes the emulated PC choose the tint of DAC entry 150
+// A clock value that makes the emulated PC choose the tint of DAC entry RampTop
 // in `dac` together with message `message`, for each message; false where
 // none exists.
 struct TintClocks {

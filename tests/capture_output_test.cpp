@@ -292,7 +292,7 @@ TEST(CaptureOutput, ConcurrentCapturesLeaveOneWholePicture) {
         ASSERT_TRUE(captures.back()->Start(launch, &error)) << error;
     }
     for (auto& capture : captures) {
-        ASSERT_TRUE(capture->Wait(120));
+        ASSERT_TRUE(capture->Wait(120)) << "a capture did not end within 120 s";
         EXPECT_EQ(capture->ExitCode(), 0) << capture->HowItEnded();
     }
     EXPECT_EQ(Contents(dir + "/same.png"), reference);
@@ -321,7 +321,7 @@ TEST(CaptureOutput, InterruptedCaptureLeavesNothing) {
         ASSERT_TRUE(capture.Start(launch, &error)) << error;
         ASSERT_TRUE(WaitForFileStarting(dir, ".", 60)) << "no temporary file appeared";
         kill(capture.pid(), signal_number);
-        ASSERT_TRUE(capture.Wait(60));
+        ASSERT_TRUE(capture.Wait(60)) << "the capture did not end within 60 s of the signal";
         EXPECT_TRUE(WIFSIGNALED(capture.status()) && WTERMSIG(capture.status()) == signal_number)
             << capture.HowItEnded();
         EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"run.gif"});

@@ -197,7 +197,7 @@ TEST(CaptureTool, FarStillShowsItsProgress) {
     EXPECT_NE(shown.find(" of 100000000 frames, "), std::string::npos) << shown;
     EXPECT_TRUE(capture.Running()) << capture.HowItEnded();
     kill(capture.pid(), SIGINT);
-    ASSERT_TRUE(capture.Wait(20));
+    ASSERT_TRUE(capture.Wait(20)) << "the capture did not end within 20 s of Ctrl+C";
     EXPECT_EQ(test::FilesIn(dir), std::vector<std::string>{});
     rmdir(dir.c_str());
 }

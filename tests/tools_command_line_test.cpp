@@ -400,7 +400,7 @@ TEST(RunIntro, ShowsItsBuildOnATerminal) {
     std::string error;
     ASSERT_TRUE(run.Start(launch, &error)) << error;
     const std::string shown = test::ReadUntil(run.terminal(), 60);
-    ASSERT_TRUE(run.Wait(10));
+    ASSERT_TRUE(run.Wait(10)) << "run-intro did not end within 10 s of its terminal closing: " << shown;
     EXPECT_EQ(run.ExitCode(), 2) << shown;  // zyk's answer to the argument it was passed
     for (const char* part : {"building zyk, zyk-capture and ZYK.COM in build/", " 40%", "100%"})
         EXPECT_NE(shown.find(part), std::string::npos) << part << " in: " << shown;

@@ -265,7 +265,7 @@ TEST(VideoCapture, InterruptedEncodingLeavesNothing) {
         ASSERT_TRUE(capture.Start(launch, &error)) << error;
         ASSERT_TRUE(WaitForFileStarting(dir, ".", 60)) << "ffmpeg wrote nothing";
         kill(capture.pid(), signal_number);
-        ASSERT_TRUE(capture.Wait(60));
+        ASSERT_TRUE(capture.Wait(60)) << "the capture did not end within 60 s of the signal";
         EXPECT_TRUE(WIFSIGNALED(capture.status()) && WTERMSIG(capture.status()) == signal_number)
             << capture.HowItEnded();
         EXPECT_EQ(test::FilesIn(dir), std::vector<std::string>{});
@@ -311,7 +311,7 @@ TEST(VideoCapture, ProgressLineOnlyOnATerminal) {
         if (on_terminal) terminal = std::make_unique<test::BackgroundReader>(capture.terminal());
         const bool ended = capture.Wait(60);
         std::string shown = terminal ? terminal->Finish() : "";
-        ASSERT_TRUE(ended);
+        ASSERT_TRUE(ended) << "the capture did not end within 60 s: " << err.Contents() << shown;
         EXPECT_EQ(capture.ExitCode(), 0) << err.Contents() << shown;
         if (!on_terminal) shown = err.Contents();
         if (on_terminal) {
@@ -379,10 +379,10 @@ TEST(VideoCapture, SaysWhenItWaitsForFfmpegAndStillStops) {
         };
         while (!said() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_TRUE(said());
+        EXPECT_TRUE(said()) << "waited 60 s for \"" << run.says << "\"";
         EXPECT_TRUE(run.capture.Running());
         kill(run.capture.pid(), SIGINT);
-        ASSERT_TRUE(run.capture.Wait(20));
+        ASSERT_TRUE(run.capture.Wait(20)) << "the capture did not end within 20 s of Ctrl+C";
         EXPECT_TRUE(WIFSIGNALED(run.capture.status()) && WTERMSIG(run.capture.status()) == SIGINT)
             << run.capture.HowItEnded();
         if (run.terminal) run.terminal->Finish();

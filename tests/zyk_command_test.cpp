@@ -55,7 +55,7 @@ TEST(ZykCommand, HelpThatCannotBeWrittenIsExitOne) {
         std::string error;
         ASSERT_TRUE(zyk.Start(launch, &error)) << error;
         close(out);
-        ASSERT_TRUE(zyk.Wait(60));
+        ASSERT_TRUE(zyk.Wait(60)) << "zyk --help did not end within 60 s";
         EXPECT_EQ(zyk.ExitCode(), 1) << zyk.HowItEnded();
         EXPECT_EQ(err.Contents().rfind("zyk: ", 0), 0u) << err.Contents();
     }

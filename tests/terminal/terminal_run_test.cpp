@@ -761,7 +761,7 @@ std::string PseudoTerminalRun(const char* press, Reader reader = {}, std::vector
         }
         if (test::ReadSome(zyk.terminal(), 50, &text, allowed) == test::ReadOutcome::kClosed) break;
     }
-    EXPECT_TRUE(zyk.Wait(10));
+    EXPECT_TRUE(zyk.Wait(10)) << "zyk did not end within 10 s of its terminal closing";
     return text;
 }
 

@@ -19,28 +19,53 @@ const kScaledRows = process.env.ZYK_SCALED_ROWS;
 // Long enough for a machine that several test suites share.
 const kWait = 60000;
 
+// The words for what a wait waited for: `what`, or what it gives when it
+// is a function (for words that change meanwhile).
+const words = (what) => (typeof what === 'function' ? what() : what);
+
+// `error` with "waited for WHAT: " before its message, in its stack too:
+// what a test's failure shows is the stack, which the drivers' errors
+// have made already.
+function waitedFor(what, error) {
+  if (!(error instanceof Error)) return new Error(`waited for ${words(what)}: ${error}`);
+  const message = error.message, stack = error.stack;
+  error.message = `waited for ${words(what)}: ${message}`;
+  if (typeof stack === 'string') error.stack = stack.replace(message, error.message);
+  return error;
+}
+
 // Calls `check` every 20 ms until it gives something truthy, which it
-// returns, for at most kWait: the readiness wait where a driver has none of
-// its own. Running out is an error that names `what` it waited for (a
-// function for words that change meanwhile).
-async function poll(check, what) {
-  for (const deadline = Date.now() + kWait; Date.now() <= deadline;) {
-    const value = await check();
+// returns, for at most `ms` (kWait): the readiness wait where a driver has
+// none of its own. Running out, a check that fails or one still without an
+// answer at the end, is an error that names `what` it waited for.
+async function poll(check, what, ms = kWait) {
+  const deadline = Date.now() + ms;
+  const late = Symbol('late');
+  while (Date.now() <= deadline) {
+    let timer, value;
+    try {
+      value = await Promise.race([check(), new Promise((resolve) => { timer = setTimeout(resolve, deadline - Date.now(), late); })]);
+    } catch (error) {
+      throw waitedFor(what, error);
+    } finally {
+      clearTimeout(timer);
+    }
+    if (value === late) break;
     if (value) return value;
     await new Promise((resolve) => setTimeout(resolve, 20));
   }
-  throw new Error(`waited ${kWait} ms for ${typeof what === 'function' ? what() : what}`);
+  throw new Error(`waited for ${words(what)}: timed out after ${ms} ms`);
 }
 
-// page.waitForFunction(fn, arg), bounded by the page's default timeout,
-// whose running out names `what` it waited for (a function for words that
-// say how far it got; it must not ask the page, which may not answer).
+// page.waitForFunction(fn, arg), or a frame's, bounded by the page's
+// default timeout, whose running out names `what` it waited for (a
+// function for words that say how far it got; it must not ask the page,
+// which may not answer).
 async function until(page, what, fn, arg) {
   try {
     return await page.waitForFunction(fn, arg);
   } catch (error) {
-    error.message = `waited for ${typeof what === 'function' ? what() : what}: ${error.message}`;
-    throw error;
+    throw waitedFor(what, error);
   }
 }
 
@@ -73,13 +98,15 @@ async function openPage(browser, { query = '', url = pageUrl(query), hooks = {},
 
 // Waits until the run holds after retrace `n` and that picture is on the canvas.
 async function untilHeldAt(page, n) {
-  await page.waitForFunction((frame) => window.zykTest.held === frame && window.zykTest.shown === frame, n);
+  await until(page, `the run held after retrace ${n}, its picture on the canvas`,
+              (frame) => window.zykTest.held === frame && window.zykTest.shown === frame, n);
 }
 
 // With the hook holdEnd, waits until the end screen holds a picture other
 // than retrace `after`'s and the canvas shows it; gives its retrace.
 async function untilEndHeld(page, after = null) {
-  await page.waitForFunction((from) => {
+  const picture = after === null ? 'a picture' : `a picture other than retrace ${after}'s`;
+  await until(page, `the end screen held on ${picture}, that on the canvas`, (from) => {
     const test = window.zykTest;
     return test.endHeld != null && test.endHeld !== from && test.shown === test.endHeld;
   }, after);
@@ -99,7 +126,7 @@ async function release(page) {
 }
 
 async function untilEnded(page) {
-  await page.waitForFunction(() => document.body.dataset.exitCode !== undefined);
+  await until(page, 'an exit code on the page', () => document.body.dataset.exitCode !== undefined);
   return Number(await page.evaluate(() => document.body.dataset.exitCode));
 }
 

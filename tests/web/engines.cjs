@@ -9,7 +9,8 @@
 //   const tab = await browser.open(url, hooks);   // hooks become window.zykTest (null: none)
 //   const tab = await browser.open(url, hooks, { viewport: { width, height } });
 //   await tab.goto(url);   // another page in the same tab, hooks as opened
-//   await tab.evaluate(fn, arg); await tab.waitFor(fn, arg);
+//   await tab.evaluate(fn, arg);
+//   await tab.waitFor(what, fn, arg);   // until fn(arg) is truthy; running out names `what`
 //   await tab.press('KeyA'); await tab.press('Control+Shift+KeyI'); await tab.pressCtrlPause();
 //   tab.problems(): the page's errors, console errors and warnings
 //   tab.requests(): what it fetched, the page included (data: URLs are the
@@ -27,8 +28,9 @@ const web = require('./zyk_page.cjs');
 const kWait = web.kWait;
 const kMiniBrowser = ['/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser', '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.0/MiniBrowser'];
 
-// Until fn(arg) is truthy in the page, for drivers with no wait of their own.
-const pollPage = (evaluate, fn, arg) => web.poll(() => evaluate(fn, arg), String(fn));
+// Until fn(arg) is truthy in the page, for drivers with no wait of their
+// own; running out names `what` it waited for.
+const pollPage = (evaluate, what, fn, arg) => web.poll(() => evaluate(fn, arg), what);
 
 const outside = (url) => !url.startsWith('data:');
 
@@ -54,7 +56,7 @@ async function chromium() {
         // By way of an empty page: a new fragment alone would load nothing.
         goto: async (to) => { await page.goto('about:blank'); await page.goto(to); },
         evaluate: (fn, arg) => page.evaluate(fn, arg),
-        waitFor: (fn, arg) => page.waitForFunction(fn, arg),
+        waitFor: (what, fn, arg) => web.until(page, what, fn, arg),
         press: (key) => page.keyboard.press(key),
         pressCtrlPause: () => page.keyboard.press('Control+Pause'),
         problems: () => [...record.console.filter((m) => m.type === 'error' || m.type === 'warning').map((m) => m.text),
@@ -105,7 +107,7 @@ async function firefox() {
       return {
         goto: async (to) => { await page.goto('about:blank'); await page.goto(to); },
         evaluate: (fn, arg) => page.evaluate(fn, arg),
-        waitFor: (fn, arg) => pollPage((f, a) => page.evaluate(f, a), fn, arg),
+        waitFor: (what, fn, arg) => pollPage((f, a) => page.evaluate(f, a), what, fn, arg),
         press: (key) => pressChord(page.keyboard, key),
         async pressCtrlPause() {
           await page.keyboard.down('Control');
@@ -256,7 +258,7 @@ async function webkit() {
           await untilLoaded();
         },
         evaluate,
-        waitFor: (fn, arg) => pollPage(evaluate, fn, arg),
+        waitFor: (what, fn, arg) => pollPage(evaluate, what, fn, arg),
         press: (key) => {
           const chord = key.split('+').map(webDriverKey);
           return keys([...chord.map((value) => ({ type: 'keyDown', value })), ...chord.reverse().map((value) => ({ type: 'keyUp', value }))]);

@@ -27,7 +27,8 @@ const kUrl = web.pageUrl(`?clock=${kClock}`);
 async function heldTab() {
   const tab = await browser.open(kUrl, { holdAfter: kHeld });
   try {
-    await tab.waitFor((n) => window.zykTest.held === n && window.zykTest.shown === n, kHeld);
+    await tab.waitFor(`the run held after retrace ${kHeld}, its picture on the canvas`,
+                      (n) => window.zykTest.held === n && window.zykTest.shown === n, kHeld);
   } catch (error) {
     await tab.close();
     throw error;
@@ -38,7 +39,7 @@ async function heldTab() {
 async function release(tab) { await tab.evaluate(() => window.zykTest.release()); }
 
 async function untilEnded(tab) {
-  await tab.waitFor(() => document.body.dataset.exitCode !== undefined);
+  await tab.waitFor('an exit code on the page', () => document.body.dataset.exitCode !== undefined);
   return Number(await tab.evaluate(() => document.body.dataset.exitCode));
 }
 
@@ -66,7 +67,8 @@ test(`${kEngine}: a key ends the run, "made by ZYK" on the text screen, exit cod
     assert.equal(await untilEnded(tab), 0);
     assert.equal(await tab.evaluate(() => document.getElementById('status').textContent), 'Exit code 0. A key or a click starts it again.');
     const expected = web.capture(['--clock', kClock, '--key', String(kHeld), '--frame', String(kHeld + 1)]);
-    await tab.waitFor((width) => window.zykTest.shownWidth === width && window.zykTest.undrawn === 0, expected.width);
+    await tab.waitFor(`the ${expected.width}-wide end screen drawn on the canvas`,
+                      (width) => window.zykTest.shownWidth === width && window.zykTest.undrawn === 0, expected.width);
     // The text screen's 720x400 on the canvas's 768 rows.
     assert.equal(web.differences(await web.readScreen(tab), expected, { skip: inCursorCell }), '');
     assert.deepEqual(await pageErrors(tab), []);
@@ -82,7 +84,7 @@ test(`${kEngine}: Ctrl+Pause breaks it off, the picture with "^C" stays, exit co
     await release(tab);
     assert.equal(await untilEnded(tab), 255);
     const expected = web.capture(['--clock', kClock, '--break', String(kHeld), '--frame', String(kHeld + 1)]);
-    await tab.waitFor(() => window.zykTest.undrawn === 0);
+    await tab.waitFor('the latest picture drawn on the canvas', () => window.zykTest.undrawn === 0);
     assert.equal(web.differences(await web.readScreen(tab), expected), '');
     assert.deepEqual(await pageErrors(tab), []);
   } finally {

@@ -47,7 +47,7 @@ async function startNextRun(page, input) {
 function tabOf(page) {
   return {
     evaluate: (fn, arg) => page.evaluate(fn, arg),
-    waitFor: (fn, arg) => page.waitForFunction(fn, arg),
+    waitFor: (what, fn, arg) => web.until(page, what, fn, arg),
     press: (key) => page.keyboard.press(key),
   };
 }
@@ -100,7 +100,7 @@ for (const viewport of [{ width: 390, height: 844 }, { width: 844, height: 390 }
       assert.equal(await page.textContent('#status'), 'Exit code 0. A tap starts it again.');
       assert.deepEqual(await rules.barProblems(tab), []);
       await page.tap('#screen');
-      await page.waitForFunction(() => document.body.dataset.exitCode === undefined);
+      await web.until(page, 'a new run (no exit code) after the tap', () => document.body.dataset.exitCode === undefined);
       assert.deepEqual(errors, []);
     } finally {
       await context.close();
@@ -111,7 +111,7 @@ for (const viewport of [{ width: 390, height: 844 }, { width: 844, height: 390 }
 test('on a desktop the status says key or click, and after a first tap it says tap', async () => {
   const { context, page } = await web.openPage(browser, { hasTouch: true });
   try {
-    await page.waitForFunction(() => window.zykTest.presented >= 3);
+    await web.until(page, 'retrace 3 presented', () => window.zykTest.presented >= 3);
     await page.keyboard.press('KeyA');
     await web.untilEnded(page);
     // Chromium's touch emulation makes its pointer coarse: only the words
@@ -206,7 +206,7 @@ for (const hooks of rules.kStickyHooks) {
 test('what the page records for tests is bounded', async () => {
   const { context, page } = await web.openPage(browser, { hooks: { presentTimes: Array(5000).fill(0) } });
   try {
-    await page.waitForFunction(() => window.zykTest.presented >= 5);
+    await web.until(page, 'retrace 5 presented', () => window.zykTest.presented >= 5);
     const times = await page.evaluate(() => window.zykTest.presentTimes);
     assert.ok(times.length <= 4096, `${times.length} times kept`);
     assert.ok(times[times.length - 1] > 0, 'the latest picture is recorded');
@@ -227,7 +227,8 @@ test('the canvas is an image named by what it shows: the emblem and the advert, 
     await page.keyboard.press('KeyA');
     await web.release(page);
     await web.untilEnded(page);
-    await page.waitForFunction(() => /made by ZYK/.test(document.getElementById('screen').getAttribute('aria-label')));
+    await web.until(page, '"made by ZYK" in the canvas\'s label',
+                    () => /made by ZYK/.test(document.getElementById('screen').getAttribute('aria-label')));
     assert.match(await page.getAttribute('#screen', 'aria-label'), /A key or a click starts it again\.$/);
   } finally {
     await context.close();
@@ -237,7 +238,7 @@ test('the canvas is an image named by what it shows: the emblem and the advert, 
 test('Ctrl+Pause: the label says the run was broken off', async () => {
   const { context, page } = await web.openPage(browser, { query: `?clock=${kClock}` });
   try {
-    await page.waitForFunction(() => window.zykTest.presented >= 5);
+    await web.until(page, 'retrace 5 presented', () => window.zykTest.presented >= 5);
     await page.keyboard.press('Control+Pause');
     assert.equal(await web.untilEnded(page), 255);
     const label = await page.getAttribute('#screen', 'aria-label');

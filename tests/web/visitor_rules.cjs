@@ -1,7 +1,7 @@
 // The page's rules for every visitor, as checks that run in any engine: a
-// tab is { evaluate(fn, arg), waitFor(fn, arg), press(key) }, and a key is
-// one key or a chord of them ('Control+Shift+KeyI'), each by its code. The
-// checks return what is wrong, [] when nothing is.
+// tab is { evaluate(fn, arg), waitFor(what, fn, arg), press(key) }, and a
+// key is one key or a chord of them ('Control+Shift+KeyI'), each by its
+// code. The checks return what is wrong, [] when nothing is.
 'use strict';
 
 // The widths from the smallest phone up, upright and on their side.
@@ -22,7 +22,7 @@ const kStickyHooks = [{ holdAfter: 1 }, { skipDrawing: true }, { holdAfter: 2, h
 const kBrowsersOwnKeys = ['F11', 'F12', 'Control+Shift+KeyI'];
 
 async function untilRateShown(tab) {
-  await tab.waitFor(() => {
+  await tab.waitFor('the display\'s rate on its button', () => {
     const button = document.getElementById('pace-display');
     return !button.hidden && /^\d+(\.\d)? Hz/.test(button.textContent);
   });
@@ -68,7 +68,7 @@ async function animationFrames(tab, count) {
     const frame = () => { if (++window.zykFramesSeen < 1e6) requestAnimationFrame(frame); };
     requestAnimationFrame(frame);
   });
-  await tab.waitFor((n) => window.zykFramesSeen >= n, count);
+  await tab.waitFor(`${count} animation frames`, (n) => window.zykFramesSeen >= n, count);
 }
 
 // The display's rate as the page's animation frames show it here: the
@@ -79,7 +79,7 @@ async function displayRate(tab) {
     const frame = (now) => { if (window.zykFrameTimes.push(now) <= 60) requestAnimationFrame(frame); };
     requestAnimationFrame(frame);
   });
-  await tab.waitFor(() => window.zykFrameTimes.length > 60);
+  await tab.waitFor('61 animation frames timed', () => window.zykFrameTimes.length > 60);
   const times = await tab.evaluate(() => window.zykFrameTimes);
   const intervals = times.slice(1).map((t, k) => t - times[k]).sort((a, b) => a - b);
   return 1000 / intervals[intervals.length >> 1];
@@ -105,10 +105,12 @@ async function pressWhileHeld(tab, held, keys) {
   await watchKeys(tab);
   for (const key of keys) await tab.press(key);
   const codes = keys.map((key) => key.split('+').pop());
-  await tab.waitFor((wanted) => wanted.every((code) => window.zykKeysSeen.some((seen) => seen.code === code)), codes);
+  await tab.waitFor(`the page to see ${codes.join(', ')}`,
+                    (wanted) => wanted.every((code) => window.zykKeysSeen.some((seen) => seen.code === code)), codes);
   await tab.evaluate(() => window.zykTest.release());
   // A keystroke queued in the hold ends the run at the frame it lets go.
-  await tab.waitFor((n) => document.body.dataset.exitCode !== undefined || window.zykTest.presented >= n + 10, held);
+  await tab.waitFor(`an exit code, or retrace ${held + 10} presented`,
+                    (n) => document.body.dataset.exitCode !== undefined || window.zykTest.presented >= n + 10, held);
   const seen = await tab.evaluate(() => window.zykKeysSeen);
   return {
     prevented: codes.filter((code) => seen.some((entry) => entry.code === code && entry.prevented)),
@@ -124,7 +126,7 @@ async function browserKeyProblems(tab, held) {
   for (const code of answer.prevented) problems.push(`${code} was kept from the browser`);
   if (answer.ended) problems.push(`${kBrowsersOwnKeys.join(', ')} ended the run`);
   await tab.press('KeyA');
-  await tab.waitFor(() => document.body.dataset.exitCode !== undefined);
+  await tab.waitFor('an exit code after the key A', () => document.body.dataset.exitCode !== undefined);
   return problems;
 }
 
@@ -133,7 +135,7 @@ async function browserKeyProblems(tab, held) {
 async function runsAsWithout(tab) {
   const problems = [];
   if (await tab.evaluate(() => window.zykTest !== undefined)) problems.push('the fragment set hooks');
-  await tab.waitFor(() => {
+  await tab.waitFor('a lit pixel (the emblem) on the 320-wide canvas', () => {
     const canvas = document.getElementById('screen');
     if (canvas.width !== 320 || canvas.height < 200) return false;
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
@@ -141,7 +143,8 @@ async function runsAsWithout(tab) {
     return false;
   });
   await tab.press('KeyA');
-  await tab.waitFor(() => document.body.dataset.exitCode === '0' && document.getElementById('screen').width === 720);
+  await tab.waitFor('exit code 0 and the 720-wide text screen on the canvas',
+                    () => document.body.dataset.exitCode === '0' && document.getElementById('screen').width === 720);
   return problems;
 }
 
@@ -149,10 +152,12 @@ async function runsAsWithout(tab) {
 // asked, and the end screen is drawn.
 async function neverStuck(tab) {
   const problems = [];
-  await tab.waitFor(() => window.zykTest && window.zykTest.presented >= 3 || (window.zykTest && window.zykTest.held >= 1));
+  await tab.waitFor('retrace 3 presented, or the run held',
+                    () => window.zykTest && window.zykTest.presented >= 3 || (window.zykTest && window.zykTest.held >= 1));
   await tab.press('KeyA');
-  await tab.waitFor(() => document.body.dataset.exitCode === '0');
-  await tab.waitFor(() => window.zykTest.shownWidth === 720 && window.zykTest.undrawn === 0);
+  await tab.waitFor('exit code 0 after the key A', () => document.body.dataset.exitCode === '0');
+  await tab.waitFor('the 720-wide end screen drawn on the canvas',
+                    () => window.zykTest.shownWidth === 720 && window.zykTest.undrawn === 0);
   if (await tab.evaluate(() => document.getElementById('screen').width) !== 720) problems.push('the end screen is not on the canvas');
   return problems;
 }

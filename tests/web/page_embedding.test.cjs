@@ -28,15 +28,16 @@ test('in an iframe of another page, keys reach it after a click into it', async 
     await page.addInitScript(() => { window.zykTest = {}; });
     await page.goto(pathToFileURL(outer).href);
     const frame = await (await page.$('#zyk')).contentFrame();
-    await frame.waitForFunction(() => window.zykTest.presented >= 10);
+    await web.until(frame, 'retrace 10 presented in the frame', () => window.zykTest.presented >= 10);
     // The outer page keeps its focus until someone clicks into the frame.
     await page.keyboard.press('KeyQ');
     assert.equal(await page.inputValue('#field'), 'q');
-    await frame.waitForFunction(() => window.zykTest.presented >= 20);
+    await web.until(frame, 'retrace 20 presented in the frame', () => window.zykTest.presented >= 20);
     assert.equal(await frame.evaluate(() => document.body.dataset.exitCode), undefined);
     await page.click('#zyk', { position: { x: 320, y: 200 } });
     await page.keyboard.press('KeyA');
-    await frame.waitForFunction(() => document.body.dataset.exitCode !== undefined);
+    await web.until(frame, 'an exit code in the frame after a click into it and a key',
+                    () => document.body.dataset.exitCode !== undefined);
     assert.equal(await frame.evaluate(() => document.body.dataset.exitCode), '0');
     assert.equal(await page.inputValue('#field'), 'q');
   } finally {
@@ -64,18 +65,18 @@ for (const { name, script } of kNoFullScreen) {
     try {
       await page.addInitScript(script);
       await page.reload();
-      await page.waitForFunction(() => window.zykTest.shown >= 1);
+      await web.until(page, 'a first picture on the canvas', () => window.zykTest.shown >= 1);
       const size = () => page.evaluate(() => {
         const rect = document.getElementById('screen').getBoundingClientRect();
         return { height: Math.round(rect.height), laidOut: window.zykTest.laidOutFor };
       });
       assert.equal((await size()).height, 700 - 28);
       await page.click('#full-screen');
-      await page.waitForFunction(() => window.zykTest.laidOutFor === '1000x700');
+      await web.until(page, 'the picture laid out for the whole 1000x700 viewport', () => window.zykTest.laidOutFor === '1000x700');
       assert.equal((await size()).height, 700);
       assert.equal(await page.evaluate(() => document.fullscreenElement), null);
       await page.click('#full-screen');
-      await page.waitForFunction(() => window.zykTest.laidOutFor === '1000x672');
+      await web.until(page, 'the picture laid out for the 1000x672 above the bar', () => window.zykTest.laidOutFor === '1000x672');
       assert.equal(await page.evaluate(() => document.body.dataset.exitCode), undefined);
       assert.deepEqual(record.errors, []);
     } finally {
@@ -93,14 +94,15 @@ test('prefers-reduced-motion: held on the first picture with a Play control; a t
     await page.goto(web.pageUrl('?clock=10:10:10.10'));
     await page.waitForSelector('#play:not([hidden])');
     const first = await page.evaluate(() => window.zykTest.presented);
-    await page.waitForFunction(() => window.zykTest.shown === window.zykTest.presented && window.zykTest.undrawn === 0);
+    await web.until(page, 'the first picture drawn on the canvas',
+                    () => window.zykTest.shown === window.zykTest.presented && window.zykTest.undrawn === 0);
     assert.equal(web.differences(await web.readScreen(page), web.capture(['--clock', '10:10:10.10', '--frame', String(first)])), '');
     assert.equal(await page.textContent('#play'), 'Play');
     // Still there a little later: the page waits for nobody's timer.
     await page.evaluate(() => new Promise((resolve) => { let n = 30; (function frame() { if (--n) requestAnimationFrame(frame); else resolve(); })(); }));
     assert.equal(await page.evaluate(() => window.zykTest.presented), first);
     await page.tap('#play');
-    await page.waitForFunction((n) => window.zykTest.presented >= n + 20, first);
+    await web.until(page, `retrace ${first + 20} presented after the tap on Play`, (n) => window.zykTest.presented >= n + 20, first);
     assert.equal(await page.isHidden('#play'), true);
     // The tap played it; it was no keystroke.
     assert.equal(await page.evaluate(() => document.body.dataset.exitCode), undefined);

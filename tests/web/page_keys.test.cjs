@@ -38,7 +38,7 @@ for (const key of kEndingKeys) {
       await web.release(page);
       assert.equal(await web.untilEnded(page), 0);
       assert.equal(await page.textContent('#status'), 'Exit code 0. A key or a click starts it again.');
-      await page.waitForFunction(() => window.zykTest.shownWidth === 720);
+      await web.until(page, 'the 720-wide text screen on the canvas', () => window.zykTest.shownWidth === 720);
       const expected = web.capture(['--clock', kClock, '--key', String(kHeld), '--frame', String(kHeld + 1)]);
       assert.equal(web.differences(await web.readScreen(page), expected, { skip: inCursorCell }), '');
       assert.deepEqual(record.errors, []);
@@ -70,7 +70,7 @@ test('modifiers and lock keys alone, key releases and Alt+Enter are no keystroke
       await page.keyboard.press(key);
     for (const key of ['KeyA', 'Escape', 'ContextMenu']) await page.keyboard.up(key);
     await web.release(page);
-    await page.waitForFunction((from) => window.zykTest.presented >= from + 30, kHeld);
+    await web.until(page, `retrace ${kHeld + 30} presented`, (from) => window.zykTest.presented >= from + 30, kHeld);
     assert.equal(await page.evaluate(() => document.body.dataset.exitCode), undefined);
     assert.deepEqual(record.errors, []);
   } finally {
@@ -82,13 +82,13 @@ test('Alt+Enter toggles full screen', async () => {
   const { context, page } = await heldPage();
   try {
     await page.keyboard.press('Alt+Enter');
-    await page.waitForFunction(() => document.fullscreenElement === document.documentElement);
+    await web.until(page, 'full screen after Alt+Enter', () => document.fullscreenElement === document.documentElement);
     await page.keyboard.press('Alt+Enter');
-    await page.waitForFunction(() => document.fullscreenElement === null);
+    await web.until(page, 'the page to leave full screen after Alt+Enter', () => document.fullscreenElement === null);
     await page.dblclick('#screen');
-    await page.waitForFunction(() => document.fullscreenElement === document.documentElement);
+    await web.until(page, 'full screen after a double click', () => document.fullscreenElement === document.documentElement);
     await page.click('#full-screen');
-    await page.waitForFunction(() => document.fullscreenElement === null);
+    await web.until(page, 'the page to leave full screen after its button', () => document.fullscreenElement === null);
   } finally {
     await context.close();
   }
@@ -106,7 +106,7 @@ test('Ctrl+F5 saves the screen as a PNG and the run goes on', async () => {
     // The picture as seen at 4:3, 1600x1200: zyk-capture's --scale 5.
     assert.equal(web.differences(saved, web.capture(['--clock', kClock, '--frame', String(kHeld), '--scale', '5'])), '');
     await web.release(page);
-    await page.waitForFunction((from) => window.zykTest.presented >= from + 10, kHeld);
+    await web.until(page, `retrace ${kHeld + 10} presented after the save`, (from) => window.zykTest.presented >= from + 10, kHeld);
     assert.equal(await page.evaluate(() => document.body.dataset.exitCode), undefined);
   } finally {
     await context.close();
@@ -159,7 +159,7 @@ test('after the end a key starts a new run, its auto-repeat does not', async () 
     await page.keyboard.up('KeyQ');
     await page.evaluate(() => { window.zykTest.holdAfter = 5; });
     await page.keyboard.press('KeyW');
-    await page.waitForFunction(() => document.body.dataset.exitCode === undefined);
+    await web.until(page, 'a new run (no exit code) after a key', () => document.body.dataset.exitCode === undefined);
     await web.untilHeldAt(page, 5);
     assert.equal(web.differences(await web.readScreen(page), web.capture(['--clock', kClock, '--frame', '5'])), '');
     // Ctrl+Pause after a break's end starts a new run as well.
@@ -167,7 +167,7 @@ test('after the end a key starts a new run, its auto-repeat does not', async () 
     await page.keyboard.press('Control+Pause');
     assert.equal(await web.untilEnded(page), 255);
     await page.keyboard.press('Control+Pause');
-    await page.waitForFunction(() => document.body.dataset.exitCode === undefined);
+    await web.until(page, 'a new run (no exit code) after Ctrl+Pause', () => document.body.dataset.exitCode === undefined);
     assert.deepEqual(record.errors, []);
   } finally {
     await context.close();

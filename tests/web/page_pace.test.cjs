@@ -27,7 +27,7 @@ async function recordDraws(page) {
 }
 
 async function untilDisplayKnown(page) {
-  await page.waitForFunction(() => window.zykTest.pace && window.zykTest.pace.displayHz > 0);
+  await web.until(page, 'a measured display rate', () => window.zykTest.pace && window.zykTest.pace.displayHz > 0);
 }
 
 // The buttons' texts and whether each is pressed; a loaded machine may
@@ -40,11 +40,11 @@ const buttons = (page) => page.evaluate(() => ['pace-vga', 'pace-display'].map((
 test('?refresh=display: one retrace for each animation frame, every picture one frame after the last', async () => {
   const { context, page, record } = await web.openPage(browser, { query: '?refresh=display' });
   try {
-    await page.waitForFunction(() => window.zykTest.pace && window.zykTest.pace.display);
+    await web.until(page, 'the display pace', () => window.zykTest.pace && window.zykTest.pace.display);
     assert.ok(Math.abs(await page.evaluate(() => window.zykTest.pace.displayHz) - 60) < 1);
     assert.deepEqual(await buttons(page), ['70.1 Hz (VGA) false', '60 Hz (this screen) true']);
     await recordDraws(page);
-    await page.waitForFunction(() => window.zykTest.drawn.length >= 90);
+    await web.until(page, '90 pictures drawn', () => window.zykTest.drawn.length >= 90);
     const drawn = await page.evaluate(() => window.zykTest.drawn);
     const advances = drawn.slice(1).map((n, k) => n - drawn[k]);
     assert.deepEqual([...new Set(advances)], [1], `advances ${advances.join(' ')}`);
@@ -67,7 +67,7 @@ for (const { query, hz, display, pressed } of kPaces) {
     const { context, page, record } = await web.openPage(browser, { query });
     try {
       await untilDisplayKnown(page);
-      await page.waitForFunction(() => window.zykTest.presented >= 10);
+      await web.until(page, 'retrace 10 presented', () => window.zykTest.presented >= 10);
       const pace = await page.evaluate(() => window.zykTest.pace);
       assert.deepEqual({ hz: pace.hz, display: pace.display }, { hz, display });
       assert.deepEqual((await buttons(page)).map((b) => b.split(' ').pop()), pressed);
@@ -125,7 +125,7 @@ test('a bad ?refresh= warns once on the console and runs at the default', async 
     const { context, page, record } = await web.openPage(browser, { query: `?refresh=${encodeURIComponent(refresh)}` });
     try {
       await untilDisplayKnown(page);
-      await page.waitForFunction(() => window.zykTest.presented >= 5);
+      await web.until(page, `retrace 5 presented at ?refresh=${refresh}`, () => window.zykTest.presented >= 5);
       const warnings = record.console.filter((m) => m.type === 'warning').map((m) => m.text);
       assert.equal(warnings.length, 1, `refresh=${refresh}: ${JSON.stringify(record.console)}`);
       assert.match(warnings[0], /refresh=/);
@@ -141,13 +141,13 @@ test('the pace control switches between the two paces, and its clicks are no key
   try {
     await untilDisplayKnown(page);
     await page.click('#pace-display');
-    await page.waitForFunction(() => window.zykTest.pace.display);
+    await web.until(page, 'the display pace after a click on it', () => window.zykTest.pace.display);
     assert.deepEqual(await buttons(page), ['70.1 Hz (VGA) false', '60 Hz (this screen) true']);
     await page.click('#pace-vga');
-    await page.waitForFunction(() => !window.zykTest.pace.display);
+    await web.until(page, 'the VGA pace after a click on it', () => !window.zykTest.pace.display);
     assert.deepEqual(await buttons(page), ['70.1 Hz (VGA) true', '60 Hz (this screen) false']);
     const from = await page.evaluate(() => window.zykTest.presented);
-    await page.waitForFunction((n) => window.zykTest.presented >= n + 30, from);
+    await web.until(page, `retrace ${from + 30} presented`, (n) => window.zykTest.presented >= n + 30, from);
     assert.equal(await page.evaluate(() => document.body.dataset.exitCode), undefined);
     // The keys go to the picture again: a key now ends the run.
     assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
@@ -248,7 +248,7 @@ test('?refresh=display where the display gives no believable rate: the VGA pace,
       window.requestAnimationFrame = (callback) => request((now) => callback(now / 1000));
     });
     await page.reload();
-    await page.waitForFunction(() => document.getElementById('status').textContent !== '');
+    await web.until(page, 'a message on the status line', () => document.getElementById('status').textContent !== '');
     assert.equal(await page.textContent('#status'), "This screen's refresh rate is not known: the VGA's 70.1 Hz.");
     const pace = await page.evaluate(() => window.zykTest.pace);
     assert.deepEqual({ hz: pace.hz, display: pace.display, frames: pace.frames, displayHz: pace.displayHz },

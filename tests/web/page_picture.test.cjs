@@ -17,7 +17,7 @@ after(async () => { await browser.close(); });
 test('opened from file:// it runs with a clean console and no request', async () => {
   const { context, page, record } = await web.openPage(browser);
   try {
-    await page.waitForFunction(() => window.zykTest.presented >= 20);
+    await web.until(page, 'retrace 20 presented', () => window.zykTest.presented >= 20);
     assert.deepEqual(record.errors, []);
     assert.deepEqual(record.console.filter((m) => m.type === 'error' || m.type === 'warning'), []);
     assert.deepEqual(record.requests, [web.pageUrl()]);
@@ -97,10 +97,10 @@ for (const { clock, frame, viewport, deviceScaleFactor = 1 } of kFrames) {
 test('the picture is 4:3, centred, and follows the window', async () => {
   const { context, page } = await web.openPage(browser, { viewport: { width: 1200, height: 628 } });
   try {
-    await page.waitForFunction(() => window.zykTest.shown >= 1);
+    await web.until(page, 'a first picture on the canvas', () => window.zykTest.shown >= 1);
     for (const viewport of [{ width: 1200, height: 628 }, { width: 700, height: 1000 }, { width: 641, height: 509 }]) {
       await page.setViewportSize(viewport);
-      const box = await page.waitForFunction((width) => {
+      const box = await web.until(page, `the picture laid out for ${viewport.width}x${viewport.height}`, (width) => {
         const element = document.getElementById('area');
         if (element.clientWidth !== width || window.zykTest.laidOutFor !== element.clientWidth + 'x' + element.clientHeight) return null;
         const area = element.getBoundingClientRect();
@@ -134,7 +134,7 @@ for (const viewport of [{ width: 1280, height: 988 }, { width: 1000, height: 778
     const { context, page } = await web.openPage(browser, { query: '?clock=21:13:09.51', hooks: { holdAfter: 200 }, viewport });
     try {
       await web.untilHeldAt(page, 200);
-      await page.waitForFunction(() => window.zykTest.undrawn === 0);
+      await web.until(page, 'the latest picture drawn on the canvas', () => window.zykTest.undrawn === 0);
       const { rect, canvas } = await page.evaluate(() => {
         const element = document.getElementById('screen');
         const box = element.getBoundingClientRect();

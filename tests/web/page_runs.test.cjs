@@ -68,7 +68,7 @@ test('a mouse click leaves the run alone; after the end it starts a new one from
     await web.untilHeldAt(page, 30);
     await page.mouse.click(500, 300);
     await web.release(page);
-    await page.waitForFunction(() => window.zykTest.presented >= 60);
+    await web.until(page, 'retrace 60 presented', () => window.zykTest.presented >= 60);
     assert.equal(await page.evaluate(() => document.body.dataset.exitCode), undefined);
 
     await page.touchscreen.tap(500, 300);
@@ -77,7 +77,7 @@ test('a mouse click leaves the run alone; after the end it starts a new one from
     // first run's frame 25, so every counter started again at zero.
     await page.evaluate(() => { window.zykTest.holdAfter = 25; window.zykTest.presentTimes = []; });
     await page.mouse.click(500, 300);
-    await page.waitForFunction(() => document.body.dataset.exitCode === undefined);
+    await web.until(page, 'a new run (no exit code) after the click', () => document.body.dataset.exitCode === undefined);
     assert.equal(await page.textContent('#status'), '');
     await web.untilHeldAt(page, 25);
     assert.equal(web.differences(await web.readScreen(page), web.capture(['--clock', kClock, '--frame', '25'])), '');
@@ -105,7 +105,7 @@ function slowestPace(times) {
 // The present times of the `count` + 1 retraces after retrace `held`.
 async function timesOfFramesAfter(page, held, count) {
   const first = held + 1;
-  await page.waitForFunction(([from, n]) => window.zykTest.presented >= from + n, [first, count]);
+  await web.until(page, `retrace ${first + count} presented`, ([from, n]) => window.zykTest.presented >= from + n, [first, count]);
   return page.evaluate(([from, n]) => {
     const test = window.zykTest, times = test.presentTimes;
     const at = (retrace) => times[times.length - 1 - (test.presented - retrace)];
@@ -119,8 +119,9 @@ test('after a stall the frames keep their pace instead of catching up', async ()
   try {
     await web.untilHeldAt(page, held);
     // A stall of a second: 70 frames' worth.
-    await page.waitForFunction(() => !window.zykTest.stallFrom ? (window.zykTest.stallFrom = performance.now(), false)
-                                                               : performance.now() - window.zykTest.stallFrom > 1000);
+    await web.until(page, 'a second of the page\'s clock gone by',
+                    () => !window.zykTest.stallFrom ? (window.zykTest.stallFrom = performance.now(), false)
+                                                    : performance.now() - window.zykTest.stallFrom > 1000);
     await web.release(page);
     // A retrace takes 14.3 ms at 70.086 Hz; a catch-up would show them at once.
     const times = await timesOfFramesAfter(page, held, 8);
@@ -133,7 +134,7 @@ test('after a stall the frames keep their pace instead of catching up', async ()
 test('after a stall the cursor blinks on in step instead of catching up', async () => {
   const { context, page } = await web.openPage(browser, { query: `?clock=${kClock}`, hasTouch: true });
   try {
-    await page.waitForFunction(() => window.zykTest.presented >= 5);
+    await web.until(page, 'retrace 5 presented', () => window.zykTest.presented >= 5);
     await page.touchscreen.tap(500, 300);
     assert.equal(await web.untilEnded(page), 0);
     // The page's one thread busy for a second and a half: 13 blinks' worth.
@@ -142,7 +143,8 @@ test('after a stall the cursor blinks on in step instead of catching up', async 
       while (performance.now() - from < 1500) {}
       return window.zykTest.presentTimes.length;
     });
-    await page.waitForFunction((from) => window.zykTest.presentTimes.length >= from + 4, presents);
+    await web.until(page, '4 pictures of the end screen presented after the stall',
+                    (from) => window.zykTest.presentTimes.length >= from + 4, presents);
     const times = await page.evaluate((from) => window.zykTest.presentTimes.slice(from), presents);
     // One blink is 8 retraces, 114 ms; the first may come early, to get back
     // in step; a catch-up would show the stall's 13 at once.
@@ -156,15 +158,16 @@ test('after a stall the cursor blinks on in step instead of catching up', async 
 test('a hidden page stops the intro, and it goes on from there when shown', async () => {
   const { context, page } = await web.openPage(browser);
   try {
-    await page.waitForFunction(() => window.zykTest.presented >= 10);
+    await web.until(page, 'retrace 10 presented', () => window.zykTest.presented >= 10);
     await page.evaluate(() => {
       Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
       document.dispatchEvent(new Event('visibilitychange'));
     });
-    await page.waitForFunction(() => window.zykTest.waitingForVisible === true);
+    await web.until(page, 'the hidden page to wait to be shown', () => window.zykTest.waitingForVisible === true);
     const stopped = await page.evaluate(() => window.zykTest.presented);
-    await page.waitForFunction(() => !window.zykTest.hiddenFrom ? (window.zykTest.hiddenFrom = performance.now(), false)
-                                                                : performance.now() - window.zykTest.hiddenFrom > 500);
+    await web.until(page, 'half a second of the page\'s clock gone by while hidden',
+                    () => !window.zykTest.hiddenFrom ? (window.zykTest.hiddenFrom = performance.now(), false)
+                                                     : performance.now() - window.zykTest.hiddenFrom > 500);
     assert.equal(await page.evaluate(() => window.zykTest.presented), stopped);
     await page.evaluate(() => {
       delete document.hidden;
@@ -182,7 +185,7 @@ test('a malformed ?clock= is ignored with a message on the console', async () =>
     '12:00:00.00' + 'x'.repeat(40), '١٢:٠٠:٠٠.٠٠']) {
     const { context, page, record } = await web.openPage(browser, { query: `?clock=${encodeURIComponent(clock)}` });
     try {
-      await page.waitForFunction(() => window.zykTest.presented >= 5);
+      await web.until(page, `retrace 5 presented with ?clock=${clock}`, () => window.zykTest.presented >= 5);
       const warnings = record.console.filter((m) => m.type === 'warning').map((m) => m.text);
       assert.equal(warnings.length, 1, `clock=${clock}: ${JSON.stringify(record.console)}`);
       assert.match(warnings[0], /clock/);
@@ -199,11 +202,11 @@ test('a malformed ?clock= is ignored with a message on the console', async () =>
 test('?refresh=50: the cursor blinks by the pace, 8 retraces of 50 Hz', async () => {
   const { context, page } = await web.openPage(browser, { query: `?clock=${kClock}&refresh=50`, hasTouch: true });
   try {
-    await page.waitForFunction(() => window.zykTest.presented >= 5);
+    await web.until(page, 'retrace 5 presented', () => window.zykTest.presented >= 5);
     await page.touchscreen.tap(500, 300);
     assert.equal(await web.untilEnded(page), 0);
     const from = await page.evaluate(() => window.zykTest.presentTimes.length);
-    await page.waitForFunction((n) => window.zykTest.presentTimes.length >= n + 6, from);
+    await web.until(page, '6 pictures of the end screen presented', (n) => window.zykTest.presentTimes.length >= n + 6, from);
     const times = await page.evaluate((n) => window.zykTest.presentTimes.slice(n), from);
     // The first may come early: the end's own picture starts a blink partway.
     const blinks = times.slice(1);

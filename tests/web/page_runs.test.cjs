@@ -45,17 +45,19 @@ test('a tap ends the run with "made by ZYK" on the text screen, exit code 0, the
     // retraces the page counts on: shown for 8, hidden for 8.
     const run = ['--clock', kClock, '--key', String(frame)];
     const cursor = new Set();
+    const kPictures = 10;
     let retrace = await web.untilEndHeld(page);
-    for (let pictures = 1; ; ++pictures) {
+    for (let pictures = 1; pictures <= kPictures; ++pictures) {
+      if (pictures > 1) retrace = await web.nextEndPicture(page);
       const shown = await web.readScreen(page);
       assert.equal(shown.width, kTextWidth);
       assert.equal(shown.height, kTextHeight);
       assert.equal(web.differences(shown, web.capture([...run, '--frame', String(retrace)])), '', `retrace ${retrace}`);
       cursor.add(await showsCursor(page));
       if (cursor.has(true) && cursor.has(false)) break;
-      assert.ok(pictures < 10, `in ${pictures} pictures of the end screen the cursor was only ever ${[...cursor]}`);
-      retrace = await web.nextEndPicture(page);
     }
+    assert.ok(cursor.has(true) && cursor.has(false),
+              `in ${kPictures} pictures of the end screen the cursor was only ever ${[...cursor]}`);
     assert.deepEqual(record.errors, []);
   } finally {
     await context.close();

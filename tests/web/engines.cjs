@@ -213,13 +213,31 @@ async function webkit() {
       const evaluate = (fn, arg) => call('POST', `${at}/execute/sync`,
                                          { script: `return (${fn}).apply(null, arguments);`, args: [arg === undefined ? null : arg] });
       // The window made as large as the viewport asked for, its frame and
-      // bars aside: once, then once more by what the page found missing.
-      let size = { ...viewport }, inner = null;
-      for (let k = 0; k < 2; ++k) {
+      // bars aside: first as large as the viewport, then larger by what the
+      // page found missing. The page takes a new size some time after its
+      // window (later still on a busy machine): after each change of the
+      // window, its size is read once it has moved on.
+      const same = (a, b) => a.width === b.width && a.height === b.height;
+      const innerSize = () => evaluate(() => ({ width: innerWidth, height: innerHeight }));
+      const windowRect = async () => { const { width, height } = await call('GET', `${at}/window/rect`); return { width, height }; };
+      let inner = await innerSize(), windowSize = await windowRect(), size = { ...viewport }, asked = null;
+      // Narrower than MiniBrowser's window can be: the height is still made right.
+      const tooNarrow = () => asked && windowSize.width > asked.width && inner.width > viewport.width;
+      const fits = () => same(inner, viewport) || (tooNarrow() && inner.height === viewport.height);
+      for (let round = 0; round < 4 && !fits(); ++round) {
         await call('POST', `${at}/window/rect`, size);
-        inner = await evaluate(() => ({ width: innerWidth, height: innerHeight }));
-        size = { width: size.width + viewport.width - inner.width, height: size.height + viewport.height - inner.height };
+        asked = size;
+        const now = await windowRect();
+        if (!same(now, windowSize)) {
+          const before = inner;
+          inner = await web.poll(async () => { const taken = await innerSize(); return !same(taken, before) && taken; },
+                                 `the page to follow its window from ${windowSize.width}x${windowSize.height} to ${now.width}x${now.height}`);
+        }
+        windowSize = now;
+        size = { width: windowSize.width + viewport.width - inner.width, height: windowSize.height + viewport.height - inner.height };
       }
+      if (!fits())
+        throw new Error(`MiniBrowser's page is ${inner.width}x${inner.height} in a window of ${windowSize.width}x${windowSize.height}, not the ${viewport.width}x${viewport.height} asked for`);
       // No script runs before the page's here: the hooks go in the fragment.
       const fragment = hooks === null ? '' : `#zykTest=${encodeURIComponent(JSON.stringify(hooks))}`;
       const keys = (actions) => call('POST', `${at}/actions`, { actions: [{ type: 'key', id: 'keyboard', actions }] });
@@ -233,7 +251,7 @@ async function webkit() {
         }
       }, 'the page to load');
       let outer = null;
-      if (inner.width === viewport.width && inner.height === viewport.height) {
+      if (same(inner, viewport)) {
         await call('POST', `${at}/url`, { url: url + fragment });
         await untilLoaded();
       } else {

@@ -15,6 +15,7 @@
 //   tab.problems(): the page's errors, console errors and warnings
 //   tab.requests(): what it fetched, the page included (data: URLs are the
 //     page's own insides); WebDriver classic shows none
+//   browser.crashes(): how often the engine's web process has crashed
 'use strict';
 
 const { spawn } = require('node:child_process');
@@ -50,6 +51,7 @@ async function chromium() {
   const browser = await web.launch();
   return {
     name: 'Chromium',
+    crashes: () => 0,  // a crash there fails the case like any fault
     async open(url, hooks, { viewport = kViewport } = {}) {
       const { context, page, record } = await web.openPage(browser, { url, hooks, viewport });
       return {
@@ -94,6 +96,7 @@ async function firefox() {
   });
   return {
     name: 'Firefox',
+    crashes: () => 0,  // a crash there fails the case like any fault
     async open(url, hooks, { viewport = kViewport } = {}) {
       const page = await browser.newPage();
       page.setDefaultTimeout(kWait);
@@ -172,7 +175,17 @@ async function webkit() {
   const { xvfb, display } = await startXvfb();
   const port = await freePort();
   const driver = child(process.env.ZYK_WEBKIT_DRIVER || findProgram('WebKitWebDriver'), [`--port=${port}`],
-                       { env: { ...process.env, DISPLAY: display }, stdio: ['ignore', 'ignore', 'inherit'] });
+                       { env: { ...process.env, DISPLAY: display }, stdio: ['ignore', 'ignore', 'pipe'] });
+  // MiniBrowser, the driver's child, says on its stderr when WebKit's web
+  // process crashed: the tests tell the engine's crash from a fault of the
+  // page by it. The rest is passed on as it comes.
+  let crashes = 0, line = '';
+  driver.stderr.on('data', (chunk) => {
+    process.stderr.write(chunk);
+    const lines = (line + chunk).split('\n');
+    line = lines.pop();
+    crashes += lines.filter((text) => text.includes('WebProcess CRASHED')).length;
+  });
   const base = `http://127.0.0.1:${port}`;
   async function call(method, where, body) {
     // Bounded: a driver that never answers fails the call, named.
@@ -203,6 +216,25 @@ async function webkit() {
   }
   return {
     name: 'WebKitGTK',
+    crashes: () => crashes,
+    // Kills the web processes of this browser (the driver's descendants),
+    // as a crash would end them; how many there were.
+    crashWebProcess() {
+      const parents = new Map();
+      for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+        try {
+          const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+          const [name, ppid] = [stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1])];
+          parents.set(Number(pid), { name, ppid });
+        } catch {
+          // gone meanwhile
+        }
+      }
+      const ours = (pid) => { for (let at = pid, depth = 0; at > 1 && depth < 16; at = parents.get(at)?.ppid ?? 0, ++depth) if (at === driver.pid) return true; return false; };
+      const victims = [...parents].filter(([pid, { name }]) => name.startsWith('WebKitWebProces') && ours(pid)).map(([pid]) => pid);
+      for (const pid of victims) process.kill(pid, 'SIGKILL');
+      return victims.length;
+    },
     async open(url, hooks, { viewport = kViewport } = {}) {
       // WebKitWebDriver holds one session at a time.
       for (const open of sessions.splice(0)) await call('DELETE', open).catch(() => {});
@@ -301,9 +333,26 @@ async function webkit() {
 
 const kEngines = { chromium, firefox, webkit };
 
+// WebKitGTK's web process has crashed on its own under these tests (its
+// Skia failing to load a shader module of its own), once in many runs on a
+// busy machine. `body` whose engine crashed meanwhile runs once more, and
+// `say` tells why; a second crash fails it, as does every other fault.
+async function againAfterACrash(browser, body, say, { toldWithin = 5000 } = {}) {
+  const crashes = browser.crashes();
+  try {
+    return await body();
+  } catch (error) {
+    // The engine may tell of the crash a moment after the call it broke.
+    const crashed = await web.poll(() => browser.crashes() > crashes, 'the engine to tell of a crash', toldWithin).catch(() => false);
+    if (!crashed) throw error;
+    say(`${browser.name}'s web process crashed (${error.message}); the case runs once more`);
+    return body();
+  }
+}
+
 async function launch(name) {
   if (!kEngines[name]) throw new Error(`no engine ${name}: one of ${Object.keys(kEngines).join(', ')}`);
   return kEngines[name]();
 }
 
-module.exports = { launch, names: Object.keys(kEngines) };
+module.exports = { launch, againAfterACrash, names: Object.keys(kEngines) };

@@ -24,6 +24,12 @@ after(async () => { if (browser) await browser.close(); });
 
 const kUrl = web.pageUrl(`?clock=${kClock}`);
 
+// A case whose engine crashed runs once more (engines.cjs says why).
+function engineTest(name, options, body) {
+  if (!body) [options, body] = [{}, options];
+  test(name, options, (t) => engines.againAfterACrash(browser, body, (words) => t.diagnostic(words)));
+}
+
 async function heldTab() {
   const tab = await browser.open(kUrl, { holdAfter: kHeld });
   try {
@@ -45,7 +51,7 @@ async function untilEnded(tab) {
 
 async function pageErrors(tab) { return [...tab.problems(), ...await tab.evaluate(() => window.zykTest.errors || [])]; }
 
-test(`${kEngine}: from file:// with no error and no request, the picture after frame ${kHeld} is zyk-capture's`, async () => {
+engineTest(`${kEngine}: from file:// with no error and no request, the picture after frame ${kHeld} is zyk-capture's`, async () => {
   const tab = await heldTab();
   try {
     assert.equal(web.differences(await web.readScreen(tab), web.capture(['--clock', kClock, '--frame', String(kHeld)])), '');
@@ -59,7 +65,7 @@ test(`${kEngine}: from file:// with no error and no request, the picture after f
   }
 });
 
-test(`${kEngine}: a key ends the run, "made by ZYK" on the text screen, exit code 0`, async () => {
+engineTest(`${kEngine}: a key ends the run, "made by ZYK" on the text screen, exit code 0`, async () => {
   const tab = await heldTab();
   try {
     await tab.press('KeyZ');
@@ -77,7 +83,7 @@ test(`${kEngine}: a key ends the run, "made by ZYK" on the text screen, exit cod
   }
 });
 
-test(`${kEngine}: Ctrl+Pause breaks it off, the picture with "^C" stays, exit code 255`, async () => {
+engineTest(`${kEngine}: Ctrl+Pause breaks it off, the picture with "^C" stays, exit code 255`, async () => {
   const tab = await heldTab();
   try {
     await tab.pressCtrlPause();
@@ -92,7 +98,7 @@ test(`${kEngine}: Ctrl+Pause breaks it off, the picture with "^C" stays, exit co
   }
 });
 
-test(`${kEngine}: F11, F12 and Ctrl+Shift+I reach the browser and end nothing; another key ends the run`, async () => {
+engineTest(`${kEngine}: F11, F12 and Ctrl+Shift+I reach the browser and end nothing; another key ends the run`, async () => {
   const tab = await heldTab();
   try {
     assert.deepEqual(await rules.browserKeyProblems(tab, kHeld), []);
@@ -116,7 +122,7 @@ async function eachFragment(fragments, check) {
   }
 }
 
-test(`${kEngine}: a malformed #zykTest leaves the page running as without it, with one warning`, async () => {
+engineTest(`${kEngine}: a malformed #zykTest leaves the page running as without it, with one warning`, async () => {
   await eachFragment(rules.kMalformedFragments, async (tab, fragment, problemsSince) => {
     assert.deepEqual(await rules.runsAsWithout(tab), [], fragment);
     // WebDriver classic shows no console: there only the running is held.
@@ -127,14 +133,14 @@ test(`${kEngine}: a malformed #zykTest leaves the page running as without it, wi
   });
 });
 
-test(`${kEngine}: hooks from the address hold nobody: a key ends the run and the end screen is drawn`, async () => {
+engineTest(`${kEngine}: hooks from the address hold nobody: a key ends the run and the end screen is drawn`, async () => {
   await eachFragment(rules.kStickyHooks.map((hooks) => encodeURIComponent(JSON.stringify(hooks))), async (tab, fragment, problemsSince) => {
     assert.deepEqual(await rules.neverStuck(tab), [], fragment);
     assert.deepEqual([...problemsSince(), ...await tab.evaluate(() => window.zykTest.errors)], [], fragment);
   });
 });
 
-test(`${kEngine}: the bar fits from 320 CSS pixels up, before and after the end`, async () => {
+engineTest(`${kEngine}: the bar fits from 320 CSS pixels up, before and after the end`, async () => {
   for (const viewport of [{ width: 320, height: 568 }, { width: 390, height: 844 }, { width: 844, height: 390 }, { width: 1280, height: 800 }]) {
     // The display's rate given, so that both paces' buttons show however
     // few frames a second a busy machine leaves the engine to measure by.
@@ -155,7 +161,7 @@ test(`${kEngine}: the bar fits from 320 CSS pixels up, before and after the end`
 
 // Under Xvfb WebKitGTK draws the run at some 20 frames a second: the last
 // good measure, kept after the end, is that, not the idle screen's rate.
-test(`${kEngine}: after the end the rate shown stays within 3 % of the display's`, { skip: kEngine === 'webkit' && 'WebKitGTK under Xvfb draws at some 20 frames a second' }, async () => {
+engineTest(`${kEngine}: after the end the rate shown stays within 3 % of the display's`, { skip: kEngine === 'webkit' && 'WebKitGTK under Xvfb draws at some 20 frames a second' }, async () => {
   const tab = await browser.open(kUrl, {});
   try {
     await rules.untilRateShown(tab);
@@ -166,5 +172,51 @@ test(`${kEngine}: after the end the rate shown stays within 3 % of the display's
     assert.ok(Math.abs(shown - display) <= 0.03 * display, `${shown} Hz shown, the display's ${display} Hz`);
   } finally {
     await tab.close();
+  }
+});
+
+// A crash of WebKit's web process in a case is told by the engine, and the
+// case runs once more in a new tab, saying why.
+test(`${kEngine}: a case whose web process crashed runs once more, saying why`, { skip: kEngine !== 'webkit' && 'only WebKit is seen to crash here' }, async () => {
+  const said = [];
+  let runs = 0, answered = false;
+  await engines.againAfterACrash(browser, async () => {
+    runs += 1;
+    const tab = await heldTab();
+    try {
+      if (runs === 1) {
+        assert.ok(browser.crashWebProcess() > 0, 'no web process of this browser to end');
+        // The page goes with its process: the next call fails, as in a crash.
+        await tab.evaluate(() => window.zykTest.held);
+        answered = true;
+      }
+      assert.equal(await tab.evaluate(() => window.zykTest.held), kHeld);
+    } finally {
+      await tab.close().catch(() => {});
+    }
+  }, (words) => said.push(words.replace(/\(.*\)/, '(...)')));
+  assert.equal(answered, false, 'the page answered after its web process ended');
+  assert.equal(runs, 2);
+  assert.deepEqual(said, ["WebKitGTK's web process crashed (...); the case runs once more"]);
+});
+
+// Only a crash gives a case its second run, and only one.
+test(`${kEngine}: a fault with no crash, or a second crash, fails the case`, { skip: kEngine !== 'webkit' && 'only WebKit is seen to crash here' }, async () => {
+  const cases = [
+    { name: 'a fault, no crash', crashesOnRun: [], runs: 1, said: 0 },
+    { name: 'a crash on both runs', crashesOnRun: [1, 2], runs: 2, said: 1 },
+  ];
+  for (const c of cases) {
+    let crashes = 0, runs = 0;
+    const said = [];
+    const fake = { name: 'WebKitGTK', crashes: () => crashes };
+    const error = await engines.againAfterACrash(fake, async () => {
+      runs += 1;
+      if (c.crashesOnRun.includes(runs)) crashes += 1;
+      throw new Error(`fault in run ${runs}`);
+    }, (words) => said.push(words), { toldWithin: 100 }).then(() => null, (e) => e);
+    assert.equal(error && error.message, `fault in run ${c.runs}`, c.name);
+    assert.equal(runs, c.runs, c.name);
+    assert.equal(said.length, c.said, c.name);
   }
 });

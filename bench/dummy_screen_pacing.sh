@@ -66,13 +66,7 @@ exec 3>"$work/display"
 "$here/../harness/xorg/xorg-dummy" "$work" 3 60 70 72 75 120 140 144 240 >"$work/xorg.out" 2>&1 &
 xorg_pid=$!
 exec 3>&-
-for _ in $(seq 600); do
-    [ -s "$work/display" ] && break
-    sleep 0.05
-done
-[ -s "$work/display" ] || { echo "Xorg did not start:" >&2; cat "$work/xorg.out" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+use_display "$work/display" "$work/xorg.out" Xorg || exit 1
 
 set_mode() { xrandr --output DUMMY0 --mode "1280x1024_$1.00"; }
 now() { python3 -c 'import time; print("%.6f" % time.clock_gettime(time.CLOCK_MONOTONIC))'; }

@@ -3,11 +3,9 @@
 // temporary file never left behind, even when the run is interrupted.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -212,12 +210,8 @@ TEST(CaptureOutput, DescriptorPathsAreTheDescriptorsThemselves) {
 
 TEST(CaptureOutput, TerminalIsWrittenInPlace) {
     int master, slave;
-    char name[256];
-    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-    termios raw;
-    tcgetattr(slave, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(slave, TCSANOW, &raw);
+    std::string name;
+    ASSERT_TRUE(test::OpenRawTerminal(&master, &slave, &name)) << "no pseudo-terminal";
     test::BackgroundReader drain(master);
     const Outcome result = Capture({name});
     const std::string bytes = drain.Finish();
@@ -240,11 +234,7 @@ TEST(CaptureOutput, StandardOutputOnATerminalIsRefused) {
     for (const std::vector<std::string>& args : kCases) {
         SCOPED_TRACE(args[0] + " " + args[1] + " " + args[2]);
         int master, slave;
-        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-        termios raw;
-        tcgetattr(slave, &raw);
-        cfmakeraw(&raw);
-        tcsetattr(slave, TCSANOW, &raw);
+        ASSERT_TRUE(test::OpenRawTerminal(&master, &slave)) << "no pseudo-terminal";
         test::BackgroundReader drain(master);
         test::Launch launch;
         launch.argv = {ZYK_CAPTURE_TOOL};

@@ -2,7 +2,6 @@
 // where it ends, and that a signal is no end.
 #include <gtest/gtest.h>
 #include <pthread.h>
-#include <pty.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -20,11 +19,7 @@ using test::ReadOutcome;
 // (EIO) the end once the terminal is closed; a pipe's end is its end of file.
 TEST(TerminalReading, ReadsThenWaitsThenEndsWhereTheWriterHasClosed) {
     int master = -1, slave = -1;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    termios raw;
-    ASSERT_EQ(tcgetattr(slave, &raw), 0);
-    cfmakeraw(&raw);
-    ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
+    ASSERT_TRUE(test::OpenRawTerminal(&master, &slave)) << "no pseudo-terminal";
     int pipe_ends[2];
     ASSERT_EQ(pipe(pipe_ends), 0);
     struct Case {

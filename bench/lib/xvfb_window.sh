@@ -21,12 +21,19 @@ start_xvfb() {
     Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset >"$1/xvfb.log" 2>&1 &
     xvfb_pid=$!
     exec 3>&-
+    use_display "$1/display" "$1/xvfb.log" Xvfb
+}
+
+# use_display FILE LOG NAME: waits (30 s at most) until the X server NAME
+# has written its display number to FILE, and points DISPLAY at it; false,
+# with the server's LOG, when it never did.
+use_display() {
     for _ in $(seq 600); do
-        [ -s "$1/display" ] && break
+        [ -s "$1" ] && break
         sleep 0.05
     done
-    [ -s "$1/display" ] || { echo "Xvfb did not start:" >&2; cat "$1/xvfb.log" >&2; return 1; }
-    export DISPLAY=":$(head -n1 "$1/display")"
+    [ -s "$1" ] || { echo "$3 did not start:" >&2; cat "$2" >&2; return 1; }
+    export DISPLAY=":$(head -n1 "$1")"
     unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 }
 

@@ -8,6 +8,8 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +21,25 @@
 #include <thread>
 
 namespace test {
+
+// A pseudo-terminal in raw mode, so that its master gives the bytes as they
+// were written (no CR before LF, no echo); false, nothing left open, where
+// none can be had. *name, when asked for, is the terminal's path.
+inline bool OpenRawTerminal(int* master, int* slave, std::string* name = nullptr) {
+    char path[256];
+    if (openpty(master, slave, path, nullptr, nullptr) != 0) return false;
+    termios raw;
+    if (tcgetattr(*slave, &raw) == 0) {
+        cfmakeraw(&raw);
+        if (tcsetattr(*slave, TCSANOW, &raw) == 0) {
+            if (name) *name = path;
+            return true;
+        }
+    }
+    close(*master);
+    close(*slave);
+    return false;
+}
 
 enum class ReadOutcome {
     kGot,         // bytes were appended
